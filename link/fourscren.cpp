@@ -1,0 +1,199 @@
+#include "fourscren.h"
+
+#include "value_codes.h"
+
+#include <QDebug>
+#include <QUdpSocket>
+#include <cstring>
+
+namespace {
+
+quint16 finishFrame(quint8 *buf, int length)
+{
+    buf[0] = 0xA5;
+    buf[1] = 0x6C;
+    buf[2] = quint8(length & 0xFF);
+    buf[3] = quint8((length >> 8) & 0xFF);
+    buf[6] = 0x01;
+    std::memset(buf + 7, 0, 9);
+    quint16 sum = 0;
+    for (int i = 0; i < length - 3; ++i)
+        sum = quint16(sum + buf[i]);
+    buf[length - 3] = quint8(sum & 0xFF);
+    buf[length - 2] = quint8(sum >> 8);
+    buf[length - 1] = 0xAE;
+    return quint16(length);
+}
+
+void head(quint8 *buf, int id4, int id5, int code)
+{
+    buf[4] = quint8(id4);
+    buf[5] = quint8(id5);
+    buf[16] = quint8(code);
+}
+
+} // namespace
+
+FourScren::FourScren(QObject *parent)
+    : QObject(parent), socket(new QUdpSocket(this))
+{
+    std::memset(devs, 0, sizeof devs);
+    connect(socket, &QUdpSocket::readyRead, this, &FourScren::ReceiveDatagram);
+}
+
+quint16 FourScren::BuildFrame(quint8 *buf, int id4, int id5, int code)
+{
+    head(buf, id4, id5, code);
+    return finishFrame(buf, 20);
+}
+
+quint16 FourScren::BuildFrame1(quint8 *buf, int id4, int id5, int code, int p1)
+{
+    head(buf, id4, id5, code);
+    buf[17] = quint8(p1);
+    return finishFrame(buf, 21);
+}
+
+quint16 FourScren::BuildFrame2(quint8 *buf, int id4, int id5, int code, int p1, int p2)
+{
+    head(buf, id4, id5, code);
+    buf[17] = quint8(p1);
+    buf[18] = quint8(p2);
+    return finishFrame(buf, 22);
+}
+
+quint16 FourScren::BuildBlockFrame(quint8 *buf, int id4, int id5, int code,
+                                   const quint8 *block, int n, int capacity)
+{
+    if (n < 0 || n + 20 > capacity)
+        return 0;
+    head(buf, id4, id5, code);
+    if (n > 0)
+        std::memcpy(buf + 17, block, size_t(n));
+    return finishFrame(buf, n + 20);
+}
+
+quint16 FourScren::BuildFrame1Block(quint8 *buf, int id4, int id5, int code, int p1,
+                                    const quint8 *block, int n, int capacity)
+{
+    if (n < 0 || n + 21 > capacity)
+        return 0;
+    head(buf, id4, id5, code);
+    buf[17] = quint8(p1);
+    if (n > 0)
+        std::memcpy(buf + 18, block, size_t(n));
+    return finishFrame(buf, n + 21);
+}
+
+quint16 FourScren::BuildScanFrame(quint8 *buf)
+{
+    return BuildFrame(buf, ValueCodes::ScanId4, ValueCodes::ScanId5, ValueCodes::Discovery);
+}
+
+bool FourScren::checksumOk(const QByteArray &frame)
+{
+    const int m = frame.size();
+    if (m < MinFrameSize)
+        return false;
+    quint16 sum = 0;
+    for (int i = 0; i < m - 3; ++i)
+        sum = quint16(sum + quint8(frame.at(i)));
+    return sum == quint16(quint8(frame.at(m - 3)) | (quint8(frame.at(m - 2)) << 8));
+}
+
+QList<QByteArray> FourScren::ExtractFrame(QByteArray &buffer, const char *data, int count)
+{
+    QList<QByteArray> frames;
+    if (count > 0)
+        buffer.append(data, count);
+    if (buffer.size() < MinFrameSize)
+        return frames;
+    if (buffer.size() > MaxBufferSize) {
+        buffer.clear();
+        return frames;
+    }
+
+    const int size = buffer.size();
+    auto byte = [&](int i) { return quint8(buffer.at(i)); };
+    int i = 0;
+    while (i < size - 3) {
+        if (byte(i) != 0xA5 || byte(i + 1) != 0x6C) {
+            ++i;
+            continue;
+        }
+        const int length = byte(i + 2) | (byte(i + 3) << 8);
+        if (i + length > size) {
+            // The rest of this frame is still on its way: keep it and wait.
+            buffer.remove(0, i);
+            return frames;
+        }
+        if (length >= MinFrameSize && byte(i + length - 1) == 0xAE) {
+            const QByteArray frame = buffer.mid(i, length);
+            if (checksumOk(frame))
+                frames << frame;
+            i += length;
+            continue;
+        }
+        ++i;
+    }
+    buffer.clear();
+    return frames;
+}
+
+void FourScren::SendBroadcast()
+{
+    quint8 buf[ScratchSize] = {};
+    const quint16 length = BuildScanFrame(buf);
+    if (length == 0)
+        return;
+    const QByteArray frame(reinterpret_cast<const char *>(buf), length);
+    qDebug() << "SendBroadcastBuf" << frame.toHex(' ');
+
+    devCount = 0;
+    std::memset(devs, 0, sizeof devs);
+
+    for (const QHostAddress &target : qAsConst(scanTargets))
+        socket->writeDatagram(frame, target, ValueCodes::DevicePort);
+}
+
+void FourScren::ReceiveDatagram()
+{
+    while (socket->hasPendingDatagrams()) {
+        QByteArray datagram;
+        datagram.resize(int(qMax<qint64>(socket->pendingDatagramSize(), 0)));
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        if (read == 0)
+            break;
+        qDebug() << "IP:" << QHostAddress(sender.toIPv4Address()).toString();
+        qDebug() << "ReceiveDatagram:" << datagram.left(int(qMax<qint64>(read, 0))).toHex(' ');
+        const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), int(qMax<qint64>(read, 0)));
+        for (const QByteArray &frame : frames)
+            takeAnswer(frame, sender);
+    }
+}
+
+void FourScren::takeAnswer(const QByteArray &frame, const QHostAddress &sender)
+{
+    if (quint8(frame.at(4)) != ValueCodes::DeviceId4 || quint8(frame.at(5)) != ValueCodes::DeviceId5)
+        return;
+    if (frame.count('-') < 2)
+        return;
+    // A full table takes no more answers rather than writing past its end.
+    if (devCount >= MaxDevices)
+        return;
+
+    DevEntry &entry = devs[devCount];
+    entry.address = sender.toIPv4Address();
+    entry.id[0] = quint8(frame.at(4));
+    entry.id[1] = quint8(frame.at(5));
+    const int dash = frame.indexOf('-');
+    const int nameLength = qBound(0, dash - 18, MaxNameLength);
+    std::memcpy(entry.name, frame.constData() + 18, size_t(nameLength));
+    entry.nameLength = nameLength;
+    ++devCount;
+
+    emit sigend_datapack();
+    qDebug() << "addrIP:" << QHostAddress(entry.address).toString();
+}

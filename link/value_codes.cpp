@@ -1,0 +1,85 @@
+#include "value_codes.h"
+
+namespace ValueCodes {
+
+const char *const OutputFormats[16] = {
+    "1080p60", "1080p50", "1080p30", "1080p25", "1080p24", "1080i60", "1080i50", "720p60",
+    "720p50", "720p30", "720p25", "1080p59.94", "1080p29.97", "1080i59.94", "720p59.94", "720p29.97",
+};
+const char *const OnOff[2] = {"Border OFF", "Border ON"};
+const char *const BorderColors[4] = {"White", "Red", "Green", "Blue"};
+const char *const ThreePositions[3] = {"Left", "Middle", "Right"};
+const char *const TwoPositions[2] = {"Left", "Right"};
+const char *const Channels[8] = {"CH1-2", "CH3-4", "CH5-6", "CH7-8",
+                                 "CH9-10", "CH11-12", "CH13-14", "CH15-16"};
+const char *const AudioSources[4] = {"SDI1", "SDI2", "SDI3", "SDI4"};
+const char *const CharacterSizes[3] = {"Small", "Middle", "Large"};
+const char *const ApplyModes[2] = {"Auto Apply", "Manual Apply"};
+const char *const Colors[ColorCount] = {
+    "Black", "Blue", "Red", "Megenta", "Green", "Cyan", "Yellow", "White",
+    "Gray", "VioletRed", "LightBlue", "LightGreen", "LightCyan", "LightYellow", "Trans", "HalfTrans",
+};
+
+const char *const TextColorFragments[ColorCount] = {
+    "color:rgb( 0,0,0)",
+    "color:rgb(0,0,255)",
+    "color:rgb( 255,0,0 )",
+    "color:rgb(255,0,255)",
+    "color:rgb( 0,128,0 )",
+    "color:rgb( 0,255,255 )",
+    "color:rgb( 255,255,0)",
+    "color:rgb(255,255,255)",
+    "color:rgb(128,128,128)",
+    "color:rgb( 238,130,238)",
+    "color:rgb(135,206,250)",
+    "color:rgb( 144,238,144)",
+    "color:rgb(224,255,255)",
+    "color:rgb(255,255,224)",
+    "color:rgba(  0,0,0,0 )",
+    "color:rgba( 0,0,0,0.5)",
+};
+
+const char *const BackgroundColorFragments[ColorCount] = {
+    "background-color:rgb( 0,0,0)",
+    "background-color:rgb(0,0,255)",
+    "background-color:rgb( 255,0,0 )",
+    "background-color:rgb(255,0,255)",
+    "background-color:rgb( 0,128,0 )",
+    "background-color:rgb( 0,255,255 )",
+    "background-color:rgb( 255,255,0)",
+    "background-color:rgb(255,255,255)",
+    "background-color:rgb(128,128,128)",
+    "background-color:rgb( 238,130,238)",
+    "background-color:rgb(135,206,250)",
+    "background-color:rgb( 144,238,144)",
+    "background-color:rgb(224,255,255)",
+    "background-color:rgb(255,255,224)",
+    "background-color:rgba(  0,0,0,0 )",
+    "background-color:rgba( 0,0,0,0.5)",
+};
+
+quint8 meterPositionToWire(int listIndex)
+{
+    static const quint8 wire[2] = {0x00, 0x02};
+    if (listIndex == 0 || listIndex == 1)
+        return wire[listIndex];
+    return quint8(listIndex);
+}
+
+int meterPositionFromReport(quint8 value)
+{
+    if (value == 0)
+        return 0;
+    if (value == 1 || value == 2)
+        return 1;
+    return -1; // no such position: the list shows no selection
+}
+
+QString displayName(const QString &deviceName)
+{
+    if (deviceName == QLatin1String("QX7316") || deviceName == QLatin1String("qx7316"))
+        return QStringLiteral("QUAD SPLIT");
+    return deviceName;
+}
+
+} // namespace ValueCodes

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// The numbers a device setting travels as. For every list the code is the
+// list's index, in commands, status reports, settings records and the
+// settings file alike; the few exceptions have helpers below.
+namespace ValueCodes {
+
+constexpr quint16 DevicePort = 7000;
+
+// Command codes of the device protocol.
+enum Command : quint8 {
+    ReadAll = 0x90,
+    CustomName = 0x91,
+    OutputFormat = 0x92,
+    BorderColor = 0x93,
+    LayoutMode = 0x94,
+    UmdEnable = 0x95,
+    UmdPosition = 0x96,
+    UmdTextColor = 0x97,
+    UmdBackgroundColor = 0x98,
+    UmdText = 0x99,
+    MeterEnable = 0x9A,
+    MeterPosition = 0x9B,
+    MeterChannel = 0x9E,
+    StatusEnable = 0x9F,
+    StatusTextColor = 0xA0,
+    StatusBackgroundColor = 0xA1,
+    StatusPosition = 0xA2,
+    SaveToCustom = 0xA3,
+    BorderEnable = 0xA4,
+    CharacterSize = 0xA5,
+    WholeRecord = 0xA6,
+    NetworkAddress = 0xA7,
+    AudioSource = 0x39,
+    Discovery = 0xFF,
+};
+
+// Identification bytes: the tool's discovery request, and every frame a device sends.
+constexpr quint8 ScanId4 = 0x81, ScanId5 = 0xFF;
+constexpr quint8 DeviceId4 = 0xA3, DeviceId5 = 0xFF;
+
+constexpr int InputCount = 4;
+constexpr int LayoutModeCount = 20;
+constexpr int ColorCount = 16;
+constexpr int UmdTextMaxChars = 16;
+
+// English item texts, index = code. The Chinese sets live with the languages.
+extern const char *const OutputFormats[16];
+extern const char *const OnOff[2];
+extern const char *const BorderColors[4];   // also the preview's border colour names
+extern const char *const ThreePositions[3]; // UMD and source status position
+extern const char *const TwoPositions[2];   // audio meter position
+extern const char *const Channels[8];
+extern const char *const AudioSources[4];
+extern const char *const CharacterSizes[3];
+extern const char *const ApplyModes[2];
+extern const char *const Colors[ColorCount];
+
+// Style fragments with which the preview paints a colour code.
+extern const char *const TextColorFragments[ColorCount];
+extern const char *const BackgroundColorFragments[ColorCount];
+
+template <size_t N>
+QStringList items(const char *const (&texts)[N])
+{
+    QStringList list;
+    for (const char *t : texts)
+        list << QString::fromUtf8(t);
+    return list;
+}
+
+// Audio meter position: the list has Left and Right, the meter command
+// sends 0 and 2, and a report may say 1 or 2 for Right.
+quint8 meterPositionToWire(int listIndex);
+int meterPositionFromReport(quint8 value);
+
+// Audio source: list index 0..3 is input 1..4 on the wire.
+inline quint8 audioSourceToWire(int listIndex) { return quint8(listIndex + 1); }
+inline int audioSourceFromReport(quint8 value) { return int(value) - 1; }
+
+// The name a device reports is shown under the product's name when it is
+// the factory name.
+QString displayName(const QString &deviceName);
+
+} // namespace ValueCodes

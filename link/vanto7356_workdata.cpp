@@ -1,0 +1,207 @@
+#include "vanto7356_workdata.h"
+
+#include "value_codes.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QUdpSocket>
+
+using namespace ValueCodes;
+
+Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
+    : FourScren(parent), socket(new QUdpSocket(this))
+{
+    // Share the port so that a device simulator can listen on another
+    // loopback address of the same machine. Without these flags Linux sets no
+    // SO_REUSEADDR and the second bind to port 7000 fails; on Windows this is
+    // what the default mode means anyway. No device address is chosen yet, so
+    // the socket listens on every local address.
+    socket->bind(QHostAddress::Any, DevicePort,
+                 QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    connect(socket, &QUdpSocket::readyRead, this, &Vanto7356_workdata::ReceiveData);
+}
+
+bool Vanto7356_workdata::isBound() const
+{
+    return socket->state() == QAbstractSocket::BoundState;
+}
+
+void Vanto7356_workdata::select_device(const QString &address, quint8 id4, quint8 id5)
+{
+    devAddress = address;
+    devId[0] = id4;
+    devId[1] = id5;
+}
+
+void Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *label)
+{
+    if (length == 0)
+        return;
+    const QByteArray frame(reinterpret_cast<const char *>(buf), length);
+    qDebug() << QString::fromUtf8(label) << frame.toHex(' ');
+    socket->writeDatagram(frame, QHostAddress(devAddress), DevicePort);
+}
+
+void Vanto7356_workdata::send1(quint8 code, int p1, const char *label)
+{
+    quint8 buf[ScratchSize] = {};
+    send(buf, BuildFrame1(buf, devId[0], devId[1], code, p1), label);
+}
+
+void Vanto7356_workdata::send2(quint8 code, int p1, int p2, const char *label)
+{
+    quint8 buf[ScratchSize] = {};
+    send(buf, BuildFrame2(buf, devId[0], devId[1], code, p1, p2), label);
+}
+
+void Vanto7356_workdata::sendBlock(quint8 code, const quint8 *block, int n, const char *label)
+{
+    quint8 buf[ScratchSize] = {};
+    send(buf, BuildBlockFrame(buf, devId[0], devId[1], code, block, n), label);
+}
+
+void Vanto7356_workdata::send_read_all()
+{
+    quint8 buf[ScratchSize] = {};
+    send(buf, BuildFrame(buf, devId[0], devId[1], ReadAll), "点击readALL按钮senbuf的数据");
+}
+
+void Vanto7356_workdata::send_custom_name(const quint8 *name, int count)
+{
+    sendBlock(CustomName, name, count, "修改自定义名字senbuf的数据");
+}
+
+void Vanto7356_workdata::send_output_format(quint8 value)
+{
+    send1(OutputFormat, value, "修改分辨率senbuf的数据");
+}
+
+void Vanto7356_workdata::send_border_color(quint8 value)
+{
+    send1(BorderColor, value, "修改边框颜色senbuf的数据");
+}
+
+void Vanto7356_workdata::send_layout_mode(quint8 value)
+{
+    send1(LayoutMode, value, "修改显示模式列表senbuf的数据");
+}
+
+void Vanto7356_workdata::send_umd_enable(quint8 input, quint8 value)
+{
+    send2(UmdEnable, input, value, "修改UMD字符开关senbuf的数据");
+}
+
+void Vanto7356_workdata::send_umd_position(quint8 input, quint8 value)
+{
+    send2(UmdPosition, input, value, "修改UMD字符位置senbuf的数据");
+}
+
+void Vanto7356_workdata::send_umd_text_color(quint8 input, quint8 value)
+{
+    send2(UmdTextColor, input, value, "修改UMD字符文本颜色senbuf的数据");
+}
+
+void Vanto7356_workdata::send_umd_background_color(quint8 input, quint8 value)
+{
+    send2(UmdBackgroundColor, input, value, "修改UMD字符文本背景颜色senbuf的数据");
+}
+
+void Vanto7356_workdata::send_umd_text(quint8 input, const quint8 *utf16, int count)
+{
+    quint8 buf[ScratchSize] = {};
+    send(buf, BuildFrame1Block(buf, devId[0], devId[1], UmdText, input, utf16, count),
+         "修改UMD字符文字senbuf的数据");
+}
+
+void Vanto7356_workdata::send_meter_enable(quint8 input, quint8 value)
+{
+    send2(MeterEnable, input, value, "修改音频柱开关senbuf的数据");
+}
+
+void Vanto7356_workdata::send_meter_position(quint8 input, quint8 listIndex)
+{
+    send2(MeterPosition, input, meterPositionToWire(listIndex), "修改音频柱位置senbuf的数据");
+}
+
+void Vanto7356_workdata::send_meter_channel(quint8 input, quint8 value)
+{
+    send2(MeterChannel, input, value, "修改音频柱通道senbuf的数据");
+}
+
+void Vanto7356_workdata::send_status_enable(quint8 input, quint8 value)
+{
+    send2(StatusEnable, input, value, "修改OSD源状态开关senbuf的数据");
+}
+
+void Vanto7356_workdata::send_status_text_color(quint8 input, quint8 value)
+{
+    send2(StatusTextColor, input, value, "修改OSD源状态文本颜色senbuf的数据");
+}
+
+void Vanto7356_workdata::send_status_background_color(quint8 input, quint8 value)
+{
+    send2(StatusBackgroundColor, input, value, "修改OSD源状态背景颜色senbuf的数据");
+}
+
+void Vanto7356_workdata::send_status_position(quint8 input, quint8 value)
+{
+    send2(StatusPosition, input, value, "修改OSD源状态位置senbuf的数据");
+}
+
+void Vanto7356_workdata::send_save_to_custom(quint8 slot)
+{
+    send1(SaveToCustom, slot, "保存当前的配置到custom1/custom2senbuf的数据");
+}
+
+void Vanto7356_workdata::send_border_enable(quint8 value)
+{
+    send1(BorderEnable, value, "修改边框开关senbuf的数据");
+}
+
+void Vanto7356_workdata::send_character_size(quint8 value)
+{
+    send1(CharacterSize, value, "设置输出的字体大小senbuf的数据");
+}
+
+void Vanto7356_workdata::send_settings_record(const quint8 *record, int length)
+{
+    quint8 buf[RecordScratchSize] = {};
+    send(buf, BuildBlockFrame(buf, devId[0], devId[1], WholeRecord, record, length, RecordScratchSize),
+         "恢复出厂设置或加载当前文件设置senbuf的数据");
+}
+
+void Vanto7356_workdata::send_network_address(const quint8 *block, int length)
+{
+    sendBlock(NetworkAddress, block, length, "修改IP地址senbuf的数据");
+}
+
+void Vanto7356_workdata::send_audio_source(quint8 source)
+{
+    send1(AudioSource, source, "切换窗口输出音频源senbuf的数据");
+}
+
+void Vanto7356_workdata::ReceiveData()
+{
+    while (socket->hasPendingDatagrams()) {
+        QByteArray datagram;
+        datagram.resize(int(qMax<qint64>(socket->pendingDatagramSize(), 0)));
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        if (read == 0)
+            break;
+        // Only the selected device may feed the receive buffer. The socket
+        // may be dual-stack, so compare as IPv4 numbers.
+        const QHostAddress selected(devAddress);
+        if (devAddress.isEmpty() || selected.toIPv4Address() == 0
+            || sender.toIPv4Address() != selected.toIPv4Address())
+            continue;
+        const QList<QByteArray> frames =
+            ExtractFrame(receiveBuffer, datagram.constData(), int(qMax<qint64>(read, 0)));
+        for (const QByteArray &frame : frames) {
+            if (quint8(frame.at(4)) == DeviceId4 && quint8(frame.at(5)) == DeviceId5
+                && quint8(frame.at(16)) == ReadAll)
+                emit on_signals_7356Data(frame);
+        }
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "fourscren.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QUdpSocket;
+
+// Talks to the selected device: one sender per command, and the status
+// reports that come back from that device's address.
+class Vanto7356_workdata : public FourScren
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RecordScratchSize = 255;
+
+    explicit Vanto7356_workdata(QObject *parent = nullptr);
+
+    void select_device(const QString &address, quint8 id4, quint8 id5);
+    QString deviceAddress() const { return devAddress; }
+    bool isBound() const;
+
+    void send_read_all();
+    void send_custom_name(const quint8 *name, int count);
+    void send_output_format(quint8 value);
+    void send_border_color(quint8 value);
+    void send_layout_mode(quint8 value);
+    void send_umd_enable(quint8 input, quint8 value);
+    void send_umd_position(quint8 input, quint8 value);
+    void send_umd_text_color(quint8 input, quint8 value);
+    void send_umd_background_color(quint8 input, quint8 value);
+    void send_umd_text(quint8 input, const quint8 *utf16, int count);
+    void send_meter_enable(quint8 input, quint8 value);
+    void send_meter_position(quint8 input, quint8 listIndex);
+    void send_meter_channel(quint8 input, quint8 value);
+    void send_status_enable(quint8 input, quint8 value);
+    void send_status_text_color(quint8 input, quint8 value);
+    void send_status_background_color(quint8 input, quint8 value);
+    void send_status_position(quint8 input, quint8 value);
+    void send_save_to_custom(quint8 slot);
+    void send_border_enable(quint8 value);
+    void send_character_size(quint8 value);
+    void send_settings_record(const quint8 *record, int length);
+    void send_network_address(const quint8 *block, int length);
+    void send_audio_source(quint8 source);
+
+signals:
+    void on_signals_7356Data(QByteArray data);
+
+private slots:
+    void ReceiveData();
+
+private:
+    void send(const quint8 *buf, quint16 length, const char *label);
+    void send1(quint8 code, int p1, const char *label);
+    void send2(quint8 code, int p1, int p2, const char *label);
+    void sendBlock(quint8 code, const quint8 *block, int n, const char *label);
+
+    QUdpSocket *socket;
+    QString devAddress;
+    quint8 devId[2] = {0, 0};
+    QByteArray receiveBuffer;
+};
