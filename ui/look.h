@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QStringList>
+
 // Every style sheet the window sets, in one place. They are kept exactly as
 // the product has always shipped them, blanks and doubled semicolons included.
 namespace Look {
@@ -38,5 +41,15 @@ inline constexpr const char *MinimiseButton =
 inline constexpr const char *PreviewBorder = "QGroupBox{border:2px solid %1;}"; // %1: colour name
 inline constexpr const char *PreviewNoBorder = "QGroupBox{border:0px solid ;}";
 inline constexpr const char *PreviewLabel = "%1;%2;"; // text fragment, background fragment
+
+// The window names its font "Microsoft YaHei" (also "微软雅黑"). Where that
+// font is missing, a CJK font of similar width keeps captions from clipping.
+inline void installFontSubstitutes()
+{
+    const QStringList similar{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                              QStringLiteral("Microsoft JhengHei"), QStringLiteral("PingFang SC")};
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), similar);
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), similar);
+}
 
 } // namespace Look

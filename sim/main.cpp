@@ -1,0 +1,110 @@
+// qx7316_sim: a quad-split device on the command line, so the tool can be
+// demonstrated and tried without hardware.
+
+#include "simdevice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+bool parseFirmware(const QString &text, quint8 out[2])
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 2)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        bool ok = false;
+        const uint value = parts.at(i).toUInt(&ok);
+        if (!ok || value > 255)
+            return false;
+        out[i] = quint8(value);
+    }
+    return true;
+}
+
+int failWith(const QString &message)
+{
+    QTextStream(stderr) << "qx7316_sim: " << message << '\n';
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qx7316_sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulates a QX7316 quad-split multiviewer on UDP: answers discovery and "
+                       "read-all requests and applies every setting command."));
+    parser.addHelpOption();
+    const QCommandLineOption bindOption(QStringLiteral("bind"),
+                                        QStringLiteral("Listen on ADDR (default: all addresses)."),
+                                        QStringLiteral("ADDR"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("UDP port (default 7000)."),
+                                        QStringLiteral("N"), QStringLiteral("7000"));
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+                                        QStringLiteral("Device name, no '-' (default QX7316)."),
+                                        QStringLiteral("NAME"), QStringLiteral("QX7316"));
+    const QCommandLineOption firmwareOption(QStringLiteral("firmware"),
+                                            QStringLiteral("Firmware bytes A.B, each 0-255 (default 12.34, "
+                                                           "shown as Ver 1.2.3.4)."),
+                                            QStringLiteral("A.B"), QStringLiteral("12.34"));
+    const QCommandLineOption splitOption(QStringLiteral("split"),
+                                         QStringLiteral("Send each status report in two datagrams."));
+    const QCommandLineOption muteOption(QStringLiteral("mute"),
+                                        QStringLiteral("Answer nothing; commands are still applied."));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Print no log lines."));
+    parser.addOptions({bindOption, portOption, nameOption, firmwareOption, splitOption, muteOption, quietOption});
+    parser.process(app);
+
+    SimDeviceOptions options;
+    if (parser.isSet(bindOption)) {
+        const QHostAddress address(parser.value(bindOption));
+        if (address.isNull())
+            return failWith(QStringLiteral("not an address: %1").arg(parser.value(bindOption)));
+        options.bindAddress = address;
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port == 0 || port > 65535)
+        return failWith(QStringLiteral("not a port: %1").arg(parser.value(portOption)));
+    options.port = quint16(port);
+    options.name = parser.value(nameOption);
+    if (!parseFirmware(parser.value(firmwareOption), options.firmware))
+        return failWith(QStringLiteral("firmware must be two byte values A.B: %1").arg(parser.value(firmwareOption)));
+    options.splitReports = parser.isSet(splitOption);
+    options.mute = parser.isSet(muteOption);
+
+    SimDevice device(options);
+    QTextStream out(stdout);
+    if (!parser.isSet(quietOption)) {
+        QObject::connect(&device, &SimDevice::logLine, [&out](const QString &line) {
+            out << line << '\n';
+            out.flush();
+        });
+    }
+
+    QString error;
+    if (!device.start(&error))
+        return failWith(error);
+
+    StatusReport version;
+    version.firmware[0] = options.firmware[0];
+    version.firmware[1] = options.firmware[1];
+    out << QStringLiteral("%1 listening on %2:%3, firmware %4%5%6")
+               .arg(options.name, device.localAddress().toString())
+               .arg(device.localPort())
+               .arg(version.firmwareText(),
+                    options.splitReports ? QStringLiteral(", split reports") : QString(),
+                    options.mute ? QStringLiteral(", muted") : QString())
+        << '\n';
+    out.flush();
+
+    return app.exec();
+}

@@ -1,0 +1,32 @@
+#include "vanto_widget.h"
+#include "ui_vanto_widget.h"
+
+#include "vanto7356_workdata.h"
+
+#include <QButtonGroup>
+
+void Vanto_Widget::setup_navigation()
+{
+    btnGrp = new QButtonGroup(this);
+    QPushButton *const buttons[] = {ui->btn_status, ui->btn_scaling, ui->btn_overlay,
+                                    ui->btn_audio_meter, ui->btn_staus_display, ui->btn_func};
+    for (int id = 0; id < 6; ++id)
+        btnGrp->addButton(buttons[id], id);
+    connect(btnGrp, &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrp_clicked);
+    btnGrp_clicked(0);
+}
+
+void Vanto_Widget::btnGrp_clicked(uint8_t idx)
+{
+    QPushButton *const buttons[] = {ui->btn_status, ui->btn_scaling, ui->btn_overlay,
+                                    ui->btn_audio_meter, ui->btn_staus_display, ui->btn_func};
+    for (QPushButton *button : buttons)
+        button->setStyleSheet(normal_button_style);
+    if (idx <= 5) {
+        buttons[idx]->setStyleSheet(active_button_style);
+        // The status page always shows fresh values.
+        if (idx == 0)
+            workdata->send_read_all();
+    }
+    ui->stackedWidget->setCurrentIndex(idx);
+}

@@ -1,0 +1,170 @@
+#include "vanto_widget.h"
+#include "ui_vanto_widget.h"
+
+#include "value_codes.h"
+#include "vanto7356_workdata.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+
+namespace {
+
+// A dotted IPv4 address of four numbers 0 to 255; nothing else is sent,
+// since a wrong number could make the device unreachable.
+bool parseDotted(const QString &text, quint8 *out)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const QString &part = parts.at(i);
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        const int value = part.toInt();
+        if (value > 255)
+            return false;
+        out[i] = quint8(value);
+    }
+    return true;
+}
+
+} // namespace
+
+void Vanto_Widget::wait_events(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+}
+
+void Vanto_Widget::run_button_action(QPushButton *button, const std::function<void()> &action)
+{
+    // The green face shows for a moment before the action, so the press is seen.
+    button->setStyleSheet(active_button_style);
+    wait_events(200);
+    action();
+    button->setStyleSheet(normal_button_style);
+}
+
+void Vanto_Widget::on_btn_page6_apply_clicked()
+{
+    run_button_action(ui->btn_page6_apply, [this] {
+        const QLineEdit *const fields[] = {ui->lineEdit_page6_ip_address, ui->lineEdit_page6_subnet_mask,
+                                           ui->lineEdit_page6_gateway};
+        quint8 block[12] = {};
+        for (int f = 0; f < 3; ++f) {
+            if (!parseDotted(fields[f]->text(), block + 4 * f)) {
+                static const char *const en[] = {"IP address", "subnet mask", "gateway"};
+                static const char *const zh[] = {"IP地址", "子网掩码", "网关"};
+                label_message->setText(english()
+                    ? QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
+                          .arg(QLatin1String(en[f]))
+                    : QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
+                          .arg(QString::fromUtf8(zh[f])));
+                return;
+            }
+        }
+        label_message->clear();
+        workdata->send_network_address(block, 12);
+    });
+}
+
+SettingsRecord Vanto_Widget::record_from_widgets() const
+{
+    SettingsRecord r;
+    r.outputFormat = ui->comboBox_page2_output_format->currentIndex();
+    r.borderColor = ui->comboBox_page2_border_color->currentIndex();
+    r.layoutMode = layout_mode;
+    r.borderEnable = ui->comboBox_page2_border_enable->currentIndex();
+    r.characterSize = ui->comboBox_page6_character_size->currentIndex();
+    for (size_t i = 0; i < 4; ++i) {
+        const InputRow &row = rows[i];
+        r.umd[i] = {row.umdEnable->currentIndex(), row.umdPosition->currentIndex(),
+                    row.umdTextColor->currentIndex(), row.umdBackgroundColor->currentIndex(),
+                    row.umdText->text()};
+        r.meter[i] = {row.meterEnable->currentIndex(), row.meterPosition->currentIndex(),
+                      row.meterChannel->currentIndex()};
+        r.status[i] = {row.statusEnable->currentIndex(), row.statusPosition->currentIndex(),
+                       row.statusTextColor->currentIndex(), row.statusBackgroundColor->currentIndex()};
+    }
+    return r;
+}
+
+void Vanto_Widget::send_whole_record()
+{
+    const QByteArray record = record_from_widgets().encode();
+    std::copy(record.cbegin(), record.cend(), settings_record);
+    workdata->send_settings_record(settings_record, SettingsRecord::Size);
+}
+
+void Vanto_Widget::on_btn_page6_apply_2_clicked()
+{
+    run_button_action(ui->btn_page6_apply_2, [this] { send_whole_record(); });
+}
+
+void Vanto_Widget::load_defaults_into_widgets()
+{
+    ui->comboBox_page2_output_format->setCurrentIndex(0);
+    ui->comboBox_page2_border_color->setCurrentIndex(0);
+    btnGrpMode_clicked(0);
+    ui->comboBox_page2_border_enable->setCurrentIndex(0);
+    ui->comboBox_page6_character_size->setCurrentIndex(0);
+    ui->lineEdit_page1_custom_name->setText(QStringLiteral("QUAD SPLIT"));
+    for (int i = 0; i < 4; ++i) {
+        const InputRow &row = rows[size_t(i)];
+        row.umdEnable->setCurrentIndex(1);
+        row.umdPosition->setCurrentIndex(1);
+        row.umdTextColor->setCurrentIndex(7);
+        row.umdBackgroundColor->setCurrentIndex(15);
+        row.umdText->setText(QStringLiteral("SDI %1").arg(i + 1));
+    }
+    for (const InputRow &row : rows) {
+        row.meterEnable->setCurrentIndex(1);
+        row.meterPosition->setCurrentIndex(0);
+        row.meterChannel->setCurrentIndex(0);
+    }
+    for (const InputRow &row : rows) {
+        row.statusEnable->setCurrentIndex(1);
+        row.statusPosition->setCurrentIndex(0);
+        row.statusTextColor->setCurrentIndex(7);
+        row.statusBackgroundColor->setCurrentIndex(15);
+    }
+}
+
+void Vanto_Widget::on_btn_page6_load_defaults_clicked()
+{
+    loading_settings = true;
+    ui->btn_page6_load_defaults->setStyleSheet(active_button_style);
+    ui->btn_page6_apply_2->setVisible(false);
+    wait_events(200);
+    load_defaults_into_widgets();
+    loading_settings = false;
+    on_btn_page6_apply_2_clicked();
+    ui->btn_page6_load_defaults->setStyleSheet(normal_button_style);
+}
+
+void Vanto_Widget::on_btn_page6_save_to_custom1_clicked()
+{
+    run_button_action(ui->btn_page6_save_to_custom1, [this] { workdata->send_save_to_custom(1); });
+}
+
+void Vanto_Widget::on_btn_page6_save_to_custom2_clicked()
+{
+    run_button_action(ui->btn_page6_save_to_custom2, [this] { workdata->send_save_to_custom(2); });
+}
+
+void Vanto_Widget::on_comboBox_page6_character_size_currentIndexChanged(int index)
+{
+    if (listMaySend())
+        workdata->send_character_size(quint8(index));
+}
+
+void Vanto_Widget::on_comboBox_page6_setting_currentIndexChanged(int index)
+{
+    ui->btn_page6_apply_2->setVisible(index != 0);
+}

@@ -1,0 +1,105 @@
+#include "vanto_widget.h"
+#include "ui_vanto_widget.h"
+
+#include "layout_geometry.h"
+#include "look.h"
+#include "value_codes.h"
+#include "vanto7356_workdata.h"
+
+#include <QButtonGroup>
+
+namespace {
+
+QIcon modeIcon(int button, bool on)
+{
+    return QIcon(QStringLiteral(":/images/StyleSheet/%1_%2.bmp").arg(button).arg(on ? "on" : "off"));
+}
+
+const QSize IconSize(48, 36);
+
+} // namespace
+
+void Vanto_Widget::on_comboBox_page2_output_format_currentIndexChanged(int index)
+{
+    if (listMaySend())
+        workdata->send_output_format(quint8(index));
+}
+
+void Vanto_Widget::on_comboBox_page2_switch_source_currentIndexChanged(int index)
+{
+    if (listMaySend())
+        workdata->send_audio_source(ValueCodes::audioSourceToWire(index));
+}
+
+void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index)
+{
+    if (index >= 0 && index < 4)
+        border_color_name = QString::fromLatin1(ValueCodes::BorderColors[index]);
+    apply_border_style();
+    if (listMaySend())
+        workdata->send_border_color(quint8(index));
+}
+
+void Vanto_Widget::on_comboBox_page2_border_enable_currentIndexChanged(int index)
+{
+    apply_border_enable(index);
+    if (listMaySend())
+        workdata->send_border_enable(quint8(index));
+}
+
+void Vanto_Widget::apply_border_enable(int index)
+{
+    ui->comboBox_page2_border_enable->setCurrentIndex(index);
+    if (index == 0) {
+        ui->comboBox_page2_border_color->setEnabled(false);
+        for (const InputRow &row : rows)
+            row.window->setStyleSheet(QString::fromLatin1(Look::PreviewNoBorder));
+    } else if (index == 1) {
+        ui->comboBox_page2_border_color->setEnabled(true);
+        apply_border_style();
+    }
+}
+
+void Vanto_Widget::setup_mode_buttons()
+{
+    reset_mode_buttons();
+    btnGrpMode = new QButtonGroup(this);
+    for (int id = 0; id < ValueCodes::LayoutModeCount; ++id)
+        btnGrpMode->addButton(findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(id + 1)), id);
+    connect(btnGrpMode, &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrpMode_clicked);
+}
+
+void Vanto_Widget::reset_mode_buttons()
+{
+    for (int n = 1; n <= ValueCodes::LayoutModeCount; ++n) {
+        auto *button = findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(n));
+        button->setStyleSheet(normal_button_style);
+        button->setIcon(modeIcon(n, false));
+        button->setIconSize(IconSize);
+    }
+}
+
+void Vanto_Widget::btnGrpMode_clicked(uint8_t idx)
+{
+    layout_mode = idx;
+    reset_mode_buttons();
+
+    // Layouts 16 to 19 put input 3 or 4 in the large window and 1 or 2 in the inset.
+    static const char *const big[] = {"SDI 3", "SDI 3", "SDI 4", "SDI 4"};
+    static const char *const inset[] = {"SDI 1", "SDI 2", "SDI 1", "SDI 2"};
+    const bool swapped = idx >= 16 && idx <= 19;
+    rows[0].umdLabel->setText(QString::fromLatin1(swapped ? big[idx - 16] : "SDI 1"));
+    rows[1].umdLabel->setText(QString::fromLatin1(swapped ? inset[idx - 16] : "SDI 2"));
+
+    if (idx < ValueCodes::LayoutModeCount) {
+        auto *button = findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(idx + 1));
+        button->setStyleSheet(normal_button_style);
+        button->setIcon(modeIcon(idx + 1, true));
+        button->setIconSize(IconSize);
+        show_all_windows();
+        arrange_preview(idx);
+    }
+
+    if (textMaySend())
+        workdata->send_layout_mode(idx);
+}

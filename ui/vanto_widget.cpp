@@ -1,0 +1,188 @@
+#include "vanto_widget.h"
+#include "ui_vanto_widget.h"
+
+#include "fourscren.h"
+#include "look.h"
+#include "value_codes.h"
+#include "vanto7356_workdata.h"
+
+#include <QListView>
+
+static void initResources()
+{
+    // The images are compiled into a static library: register them explicitly.
+    Q_INIT_RESOURCE(stylesheet);
+}
+
+Vanto_Widget::Vanto_Widget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::Vanto_Widget)
+{
+    initResources();
+    ui->setupUi(this);
+    build_rows();
+
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setStyleSheet(Look::WindowBackground);
+
+    fourScren = new FourScren(this);
+    connect(fourScren, &FourScren::sigend_datapack, this, &Vanto_Widget::show_dev_name);
+    workdata = new Vanto7356_workdata(this);
+
+    normal_button_style = Look::NormalButton;
+    active_button_style = Look::ActiveButton;
+    const auto captions = findChildren<QLabel *>(QRegularExpression(QStringLiteral("^label_page")));
+    for (QLabel *label : captions)
+        label->setStyleSheet(Look::Caption);
+    ui->label_language->setStyleSheet(Look::Caption);
+    ui->label_version->setStyleSheet(Look::Caption);
+    for (const InputRow &row : rows) {
+        row.osdLabel->setStyleSheet(Look::PreviewText);
+    }
+    for (const InputRow &row : rows) {
+        row.umdLabel->setStyleSheet(Look::PreviewText);
+        row.meterLabel->setStyleSheet(Look::PreviewMeter);
+    }
+
+    setup_look();
+
+    connect(workdata, &Vanto7356_workdata::on_signals_7356Data, this,
+            &Vanto_Widget::reading_device_information);
+
+    ui->label_page6_setting->hide();
+    ui->comboBox_page6_setting->hide();
+    ui->btn_page6_apply_2->hide();
+
+    // The device keeps 16 characters of its name plus the closing zero.
+    ui->lineEdit_page1_custom_name->setMaxLength(16);
+
+    // Where failures the user must know about are told.
+    label_message = new QLabel(this);
+    label_message->setObjectName(QStringLiteral("label_message"));
+    label_message->setGeometry(20, 610, 900, 31);
+    label_message->setStyleSheet(QStringLiteral("color:rgb(255,200,80)"));
+}
+
+Vanto_Widget::~Vanto_Widget()
+{
+    delete ui;
+}
+
+void Vanto_Widget::build_rows()
+{
+    rows = {{
+        {ui->comboBox_page3_umd_enable_1, ui->comboBox_page3_position_1, ui->comboBox_page3_text_color_1,
+         ui->comboBox_page3_background_color_1, ui->lineEdit_page3_content_1,
+         ui->comboBox_page4_meter_enable_1, ui->comboBox_page4_position_1, ui->comboBox_page4_channel_1,
+         ui->comboBox_page5_status_enable_1, ui->comboBox_page5_position_1, ui->comboBox_page5_text_color_1,
+         ui->comboBox_page5_background_color_1, ui->g_sdi1, ui->label_umd_char1, ui->label_osd_1,
+         ui->label_audio_meter_1},
+        {ui->comboBox_page3_umd_enable_2, ui->comboBox_page3_position_2, ui->comboBox_page3_text_color_2,
+         ui->comboBox_page3_background_color_2, ui->lineEdit_page3_content_2,
+         ui->comboBox_page4_meter_enable_2, ui->comboBox_page4_position_2, ui->comboBox_page4_channel_2,
+         ui->comboBox_page5_status_enable_2, ui->comboBox_page5_position_2, ui->comboBox_page5_text_color_2,
+         ui->comboBox_page5_background_color_2, ui->g_sdi2, ui->label_umd_char2, ui->label_osd_2,
+         ui->label_audio_meter_2},
+        {ui->comboBox_page3_umd_enable_3, ui->comboBox_page3_position_3, ui->comboBox_page3_text_color_3,
+         ui->comboBox_page3_background_color_3, ui->lineEdit_page3_content_3,
+         ui->comboBox_page4_meter_enable_3, ui->comboBox_page4_position_3, ui->comboBox_page4_channel_3,
+         ui->comboBox_page5_status_enable_3, ui->comboBox_page5_position_3, ui->comboBox_page5_text_color_3,
+         ui->comboBox_page5_background_color_3, ui->g_sdi3, ui->label_umd_char3, ui->label_osd_3,
+         ui->label_audio_meter_3},
+        {ui->comboBox_page3_umd_enable_4, ui->comboBox_page3_position_4, ui->comboBox_page3_text_color_4,
+         ui->comboBox_page3_background_color_4, ui->lineEdit_page3_content_4,
+         ui->comboBox_page4_meter_enable_4, ui->comboBox_page4_position_4, ui->comboBox_page4_channel_4,
+         ui->comboBox_page5_status_enable_4, ui->comboBox_page5_position_4, ui->comboBox_page5_text_color_4,
+         ui->comboBox_page5_background_color_4, ui->g_sdi4, ui->label_umd_char4, ui->label_osd_4,
+         ui->label_audio_meter_4},
+    }};
+}
+
+void Vanto_Widget::setup_look()
+{
+    QPushButton *const navigation[] = {ui->btn_status, ui->btn_scaling, ui->btn_overlay,
+                                       ui->btn_audio_meter, ui->btn_staus_display, ui->btn_func};
+    ui->btn_scan->setStyleSheet(normal_button_style);
+    for (QPushButton *button : navigation)
+        button->setStyleSheet(normal_button_style);
+
+    setup_navigation();
+
+    list_combo_style = Look::ListCombo;
+    auto *languageView = new QListView();
+    ui->comboBox_language->view()->window()->setCursor(Qt::PointingHandCursor);
+    ui->comboBox_language->setStyleSheet(list_combo_style);
+    ui->comboBox_language->addItems({QStringLiteral("English"), QStringLiteral("中文")});
+    ui->comboBox_language->setView(languageView);
+
+    ui->comboBox_devName->setView(new QListView());
+    ui->comboBox_devName->setStyleSheet(list_combo_style);
+
+    page_combo_style = Look::PageCombo;
+    const auto pageCombos = findChildren<QComboBox *>(QRegularExpression(QStringLiteral("^comboBox_page")));
+    for (QComboBox *combo : pageCombos)
+        combo->setStyleSheet(page_combo_style);
+
+    QComboBox *const longLists[] = {ui->comboBox_page2_output_format, ui->comboBox_page2_switch_source};
+    for (QComboBox *combo : longLists)
+        combo->setMaxVisibleItems(16);
+    for (const InputRow &row : rows) {
+        for (QComboBox *combo : {row.umdTextColor, row.umdBackgroundColor, row.statusTextColor,
+                                 row.statusBackgroundColor})
+            combo->setMaxVisibleItems(16);
+    }
+
+    line_edit_style = Look::LineEdit;
+    const auto edits = findChildren<QLineEdit *>(QRegularExpression(QStringLiteral("^lineEdit_")));
+    for (QLineEdit *edit : edits)
+        edit->setStyleSheet(line_edit_style);
+
+    ui->groupBox_2->setStyleSheet(Look::GroupBox);
+    ui->groupBox_3->setStyleSheet(Look::GroupBox);
+    ui->line->setStyleSheet(Look::Divider1);
+    ui->line_2->setStyleSheet(Look::Divider2);
+
+    for (QPushButton *button : {ui->btn_mode17, ui->btn_mode18, ui->btn_mode19, ui->btn_mode20})
+        button->hide();
+
+    show_main_panel(false);
+
+    ui->comboBox_page2_output_format->addItems(ValueCodes::items(ValueCodes::OutputFormats));
+    ui->comboBox_page2_switch_source->addItems(ValueCodes::items(ValueCodes::AudioSources));
+    fill_output_lists(true);
+    setup_mode_buttons();
+    fill_umd_lists(true);
+    for (int i = 0; i < 4; ++i)
+        rows[size_t(i)].umdText->setText(QStringLiteral("SDI %1").arg(i + 1));
+    fill_meter_lists(true);
+    fill_status_lists(true);
+
+    for (QPushButton *button : {ui->btn_page6_save_settings, ui->btn_page6_load_settings,
+                                ui->btn_page6_save_to_custom1, ui->btn_page6_save_to_custom2,
+                                ui->btn_page6_load_defaults, ui->btn_page6_apply, ui->btn_page6_apply_2})
+        button->setStyleSheet(normal_button_style);
+    fill_function_lists(true);
+}
+
+void Vanto_Widget::show_main_panel(bool visible)
+{
+    QWidget *const panel[] = {ui->btn_status, ui->btn_scaling, ui->btn_overlay, ui->btn_audio_meter,
+                              ui->btn_staus_display, ui->btn_func, ui->groupBox, ui->stackedWidget,
+                              ui->label_language, ui->comboBox_language, ui->label_version, ui->line_2};
+    for (QWidget *widget : panel)
+        widget->setVisible(visible);
+}
+
+bool Vanto_Widget::english() const
+{
+    return ui->comboBox_language->currentIndex() != 1;
+}
+
+void Vanto_Widget::show_message(const char *englishText, const char *chineseText)
+{
+    label_message->setText(QString::fromUtf8(english() ? englishText : chineseText));
+}
+
+QString Vanto_Widget::statusMessage() const
+{
+    return label_message ? label_message->text() : QString();
+}
