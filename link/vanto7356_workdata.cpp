@@ -39,7 +39,12 @@ void Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *lab
         return;
     const QByteArray frame(reinterpret_cast<const char *>(buf), length);
     qDebug() << QString::fromUtf8(label) << frame.toHex(' ');
-    socket->writeDatagram(frame, QHostAddress(devAddress), DevicePort);
+    // Until a device is chosen there is nowhere to send to. Qt would send to
+    // the unspecified address, which the system delivers to this very host.
+    const QHostAddress destination(devAddress);
+    if (destination.isNull())
+        return;
+    socket->writeDatagram(frame, destination, DevicePort);
 }
 
 void Vanto7356_workdata::send1(quint8 code, int p1, const char *label)

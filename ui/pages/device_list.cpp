@@ -36,11 +36,10 @@ void Vanto_Widget::show_dev_name()
         listed_entries << i;
         ui->comboBox_devName->addItem(ValueCodes::displayName(name) + Separator + address);
     }
-    rebuilding_list = false;
-
     if (keep >= 0)
-        ui->comboBox_devName->setCurrentIndex(keep); // runs nothing while rebuilding
-    else if (ui->comboBox_devName->count() > 0)
+        ui->comboBox_devName->setCurrentIndex(keep); // still rebuilding: selects nothing anew
+    rebuilding_list = false;
+    if (keep < 0 && ui->comboBox_devName->count() > 0)
         on_comboBox_devName_currentIndexChanged(ui->comboBox_devName->currentIndex());
 
     if (!ui->comboBox_devName->currentText().isEmpty())
