@@ -1,0 +1,315 @@
+// Every command sender of the data object, through a real UDP socket on
+// loopback: a plain socket on 127.0.0.2 port 7000 stands in for the device.
+
+#include "fourscren.h"
+#include "settings_record.h"
+#include "vanto7356_workdata.h"
+
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr quint16 Port = 7000;
+constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+
+QByteArray hx(const char *hex) { return QByteArray::fromHex(hex); }
+
+// The frame a command should be, composed here independently of the builders.
+QByteArray expectFrame(quint8 code, const QByteArray &payload, quint8 id4 = 0xA3, quint8 id5 = 0xFF)
+{
+    QByteArray f = hx("a5 6c 00 00");
+    f += char(id4);
+    f += char(id5);
+    f += char(0x01);
+    f += QByteArray(9, '\0');
+    f += char(code);
+    f += payload;
+    const int length = f.size() + 3;
+    f[2] = char(length & 0xFF);
+    f[3] = char(length >> 8);
+    quint32 sum = 0;
+    for (char c : qAsConst(f))
+        sum += quint8(c);
+    f += char(sum & 0xFF);
+    f += char((sum >> 8) & 0xFF);
+    f += char(0xAE);
+    return f;
+}
+
+QByteArray utf16Bytes(const QString &text)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        out += char(c.unicode() & 0xFF);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+const quint8 *bytes(const QByteArray &a) { return reinterpret_cast<const quint8 *>(a.constData()); }
+
+QByteArray sampleRecord()
+{
+    SettingsRecord r;
+    r.outputFormat = 1;
+    r.layoutMode = 5;
+    r.borderEnable = 1;
+    r.umd[0].text = QStringLiteral("SDI 1");
+    r.umd[3].textColor = 15;
+    r.meter[2].position = 1;
+    r.status[1].backgroundColor = 9;
+    return r.encode();
+}
+
+const QByteArray ReadAllFrame = hx("a5 6c 14 00 a3 ff 01 00 00 00 00 00 00 00 00 00 90 58 03 ae");
+
+using Sender = std::function<void(Vanto7356_workdata &)>;
+
+struct Datagram {
+    QByteArray bytes;
+    QHostAddress from;
+    quint16 port = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Sender)
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commands_data();
+    void commands();
+    void blockLimits_data();
+    void blockLimits();
+    void nothingWithoutDevice();
+    void followsTheSelection();
+
+private:
+    std::unique_ptr<QUdpSocket> bindDevice(const char *address);
+    // Waits a few seconds for one datagram on a device socket.
+    bool receive(QUdpSocket &socket, Datagram *out);
+
+    std::unique_ptr<Vanto7356_workdata> data;
+    std::unique_ptr<QUdpSocket> device;
+};
+
+std::unique_ptr<QUdpSocket> TestCommands::bindDevice(const char *address)
+{
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(QHostAddress(QString::fromLatin1(address)), Port, Share))
+        return nullptr;
+    return socket;
+}
+
+bool TestCommands::receive(QUdpSocket &socket, Datagram *out)
+{
+    QDeadlineTimer deadline(3000);
+    while (!socket.hasPendingDatagrams() && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (!socket.hasPendingDatagrams())
+        return false;
+    out->bytes.resize(int(socket.pendingDatagramSize()));
+    const qint64 n = socket.readDatagram(out->bytes.data(), out->bytes.size(), &out->from, &out->port);
+    out->bytes.resize(int(qMax<qint64>(n, 0)));
+    return n >= 0;
+}
+
+void TestCommands::init()
+{
+    data = std::make_unique<Vanto7356_workdata>();
+    QVERIFY(data->isBound());
+    device = bindDevice("127.0.0.2");
+    QVERIFY(device);
+    data->select_device(QStringLiteral("127.0.0.2"), 0xA3, 0xFF);
+}
+
+void TestCommands::cleanup()
+{
+    device.reset();
+    data.reset();
+}
+
+void TestCommands::commands_data()
+{
+    QTest::addColumn<Sender>("send");
+    QTest::addColumn<QByteArray>("expected");
+
+    using W = Vanto7356_workdata;
+    QTest::newRow("read-all") << Sender([](W &w) { w.send_read_all(); }) << ReadAllFrame;
+    QTest::newRow("custom name") << Sender([](W &w) {
+        const QByteArray name("Studio A", 9); // with its terminating zero
+        w.send_custom_name(bytes(name), name.size());
+    }) << expectFrame(0x91, QByteArray("Studio A", 9));
+    QTest::newRow("output format 1") << Sender([](W &w) { w.send_output_format(1); })
+        << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 92 01 5c 03 ae");
+    QTest::newRow("border colour") << Sender([](W &w) { w.send_border_color(3); }) << expectFrame(0x93, hx("03"));
+    QTest::newRow("layout mode 2") << Sender([](W &w) { w.send_layout_mode(2); })
+        << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 94 02 5f 03 ae");
+    QTest::newRow("UMD enable") << Sender([](W &w) { w.send_umd_enable(3, 1); }) << expectFrame(0x95, hx("03 01"));
+    QTest::newRow("UMD position input 2 Right") << Sender([](W &w) { w.send_umd_position(1, 2); })
+        << hx("a5 6c 16 00 a3 ff 01 00 00 00 00 00 00 00 00 00 96 01 02 63 03 ae");
+    QTest::newRow("UMD text colour") << Sender([](W &w) { w.send_umd_text_color(1, 6); }) << expectFrame(0x97, hx("01 06"));
+    QTest::newRow("UMD background") << Sender([](W &w) { w.send_umd_background_color(2, 15); }) << expectFrame(0x98, hx("02 0f"));
+    QTest::newRow("UMD text AB") << Sender([](W &w) {
+        const QByteArray t = utf16Bytes(QStringLiteral("AB"));
+        w.send_umd_text(0, bytes(t), t.size());
+    }) << hx("a5 6c 19 00 a3 ff 01 00 00 00 00 00 00 00 00 00 99 00 41 00 42 00 e9 03 ae");
+    QTest::newRow("UMD text, 16 characters") << Sender([](W &w) {
+        const QByteArray t = utf16Bytes(QString::fromUtf8("ABCDEFGHIJKLMN\xe4\xb8\xad\xc3\xa9"));
+        w.send_umd_text(3, bytes(t), t.size());
+    }) << expectFrame(0x99, hx("03") + utf16Bytes(QString::fromUtf8("ABCDEFGHIJKLMN\xe4\xb8\xad\xc3\xa9")));
+    QTest::newRow("UMD text, empty") << Sender([](W &w) { w.send_umd_text(2, nullptr, 0); })
+        << expectFrame(0x99, hx("02"));
+    QTest::newRow("meter enable") << Sender([](W &w) { w.send_meter_enable(0, 1); }) << expectFrame(0x9A, hx("00 01"));
+    QTest::newRow("meter position Right goes out as 2") << Sender([](W &w) { w.send_meter_position(0, 1); })
+        << hx("a5 6c 16 00 a3 ff 01 00 00 00 00 00 00 00 00 00 9b 00 02 67 03 ae");
+    QTest::newRow("meter position Left goes out as 0") << Sender([](W &w) { w.send_meter_position(3, 0); })
+        << expectFrame(0x9B, hx("03 00"));
+    QTest::newRow("meter channel") << Sender([](W &w) { w.send_meter_channel(2, 7); }) << expectFrame(0x9E, hx("02 07"));
+    QTest::newRow("status enable") << Sender([](W &w) { w.send_status_enable(1, 1); }) << expectFrame(0x9F, hx("01 01"));
+    QTest::newRow("status text colour") << Sender([](W &w) { w.send_status_text_color(2, 4); }) << expectFrame(0xA0, hx("02 04"));
+    QTest::newRow("status background") << Sender([](W &w) { w.send_status_background_color(3, 14); }) << expectFrame(0xA1, hx("03 0e"));
+    QTest::newRow("status position") << Sender([](W &w) { w.send_status_position(0, 2); }) << expectFrame(0xA2, hx("00 02"));
+    QTest::newRow("save to slot 1") << Sender([](W &w) { w.send_save_to_custom(1); }) << expectFrame(0xA3, hx("01"));
+    QTest::newRow("save to slot 2") << Sender([](W &w) { w.send_save_to_custom(2); })
+        << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 a3 02 6e 03 ae");
+    QTest::newRow("border enable") << Sender([](W &w) { w.send_border_enable(1); }) << expectFrame(0xA4, hx("01"));
+    QTest::newRow("character size") << Sender([](W &w) { w.send_character_size(2); }) << expectFrame(0xA5, hx("02"));
+    QTest::newRow("whole settings record") << Sender([](W &w) {
+        const QByteArray r = sampleRecord();
+        w.send_settings_record(bytes(r), r.size());
+    }) << expectFrame(0xA6, sampleRecord());
+    QTest::newRow("network address") << Sender([](W &w) {
+        const QByteArray net = hx("0a 00 00 05 ff ff ff 00 0a 00 00 01");
+        w.send_network_address(bytes(net), net.size());
+    }) << hx("a5 6c 20 00 a3 ff 01 00 00 00 00 00 00 00 00 00 a7"
+             " 0a 00 00 05 ff ff ff 00 0a 00 00 01 92 06 ae");
+    QTest::newRow("audio source as given") << Sender([](W &w) { w.send_audio_source(3); })
+        << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 39 03 05 03 ae");
+}
+
+void TestCommands::commands()
+{
+    QFETCH(Sender, send);
+    QFETCH(QByteArray, expected);
+
+    send(*data);
+    Datagram d;
+    QVERIFY(receive(*device, &d));
+    QCOMPARE(d.bytes.toHex(' '), expected.toHex(' '));
+    // Commands leave through the data object's own socket on port 7000.
+    QCOMPARE(d.port, Port);
+    // One datagram per command; on loopback a second one would be queued already.
+    QVERIFY(!device->hasPendingDatagrams());
+
+    // What goes out is what a receiver accepts.
+    QByteArray buffer;
+    const QList<QByteArray> frames = FourScren::ExtractFrame(buffer, d.bytes.constData(), d.bytes.size());
+    QCOMPARE(frames, QList<QByteArray>{d.bytes});
+}
+
+void TestCommands::blockLimits_data()
+{
+    QTest::addColumn<Sender>("send");
+    QTest::addColumn<int>("expectedLength"); // 0: nothing may be sent
+
+    using W = Vanto7356_workdata;
+    const auto name = [](int n) {
+        return Sender([n](W &w) {
+            QByteArray b(n, 'N');
+            b[n - 1] = '\0';
+            w.send_custom_name(bytes(b), n);
+        });
+    };
+    const auto umd = [](int n) {
+        return Sender([n](W &w) {
+            const QByteArray b(n, 'U');
+            w.send_umd_text(1, bytes(b), n);
+        });
+    };
+    QTest::newRow("custom name block of 108") << name(108) << 128;
+    QTest::newRow("custom name block of 109") << name(109) << 0;
+    QTest::newRow("UMD text block of 107") << umd(107) << 128;
+    QTest::newRow("UMD text block of 108") << umd(108) << 0;
+    QTest::newRow("settings record of 236 bytes") << Sender([](W &w) {
+        const QByteArray r(236, '\x01');
+        w.send_settings_record(bytes(r), r.size());
+    }) << 0;
+}
+
+void TestCommands::blockLimits()
+{
+    QFETCH(Sender, send);
+    QFETCH(int, expectedLength);
+
+    send(*data);
+    // The read-all behind it marks the end: datagrams from one socket to
+    // another arrive in order on loopback.
+    data->send_read_all();
+
+    Datagram d;
+    QVERIFY(receive(*device, &d));
+    if (expectedLength > 0) {
+        QCOMPARE(d.bytes.size(), expectedLength);
+        QVERIFY(FourScren::checksumOk(d.bytes));
+        QVERIFY(receive(*device, &d));
+    }
+    QCOMPARE(d.bytes, ReadAllFrame);
+}
+
+void TestCommands::nothingWithoutDevice()
+{
+    // Something listening wherever an empty destination might end up on this machine.
+    QUdpSocket loop4, loop6;
+    QVERIFY(loop4.bind(QHostAddress(QStringLiteral("127.0.0.1")), Port, Share));
+    const bool have6 = loop6.bind(QHostAddress(QHostAddress::LocalHostIPv6), Port, Share);
+
+    Vanto7356_workdata fresh;
+    const QByteArray r = sampleRecord();
+    const QByteArray t = utf16Bytes(QStringLiteral("AB"));
+    fresh.send_read_all();
+    fresh.send_output_format(1);
+    fresh.send_umd_position(1, 2);
+    fresh.send_umd_text(0, bytes(t), t.size());
+    fresh.send_settings_record(bytes(r), r.size());
+
+    QTest::qWait(200);
+    QVERIFY(!device->hasPendingDatagrams());
+    QVERIFY(!loop4.hasPendingDatagrams());
+    if (have6)
+        QVERIFY(!loop6.hasPendingDatagrams());
+}
+
+void TestCommands::followsTheSelection()
+{
+    auto other = bindDevice("127.0.0.3");
+    QVERIFY(other);
+
+    // Commands carry the identification bytes of the current selection and
+    // go to its address only.
+    data->select_device(QStringLiteral("127.0.0.3"), 0x12, 0x34);
+    data->send_border_color(1);
+    Datagram d;
+    QVERIFY(receive(*other, &d));
+    QCOMPARE(d.bytes.toHex(' '), expectFrame(0x93, hx("01"), 0x12, 0x34).toHex(' '));
+
+    data->select_device(QStringLiteral("127.0.0.2"), 0xA3, 0xFF);
+    data->send_read_all();
+    QVERIFY(receive(*device, &d));
+    QCOMPARE(d.bytes, ReadAllFrame); // the first and only one here
+    QVERIFY(!device->hasPendingDatagrams());
+    QVERIFY(!other->hasPendingDatagrams());
+}
+
+QTEST_GUILESS_MAIN(TestCommands)
+#include "tst_commands.moc"
