@@ -148,6 +148,7 @@ private:
     void compose_umd_style(int i);
     void compose_status_style(int i);
     void apply_border_style();
+    void clear_window_borders();
     void show_all_windows();
     void arrange_preview(int mode);
 

@@ -2,7 +2,6 @@
 #include "ui_vanto_widget.h"
 
 #include "layout_geometry.h"
-#include "look.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
@@ -36,6 +35,10 @@ void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index)
     if (index >= 0 && index < 4)
         border_color_name = QString::fromLatin1(ValueCodes::BorderColors[index]);
     apply_border_style();
+    // A report, a file or a language switch can set the colour while the
+    // border is off; the windows then stay without a border.
+    if (ui->comboBox_page2_border_enable->currentIndex() == 0)
+        clear_window_borders();
     if (listMaySend())
         workdata->send_border_color(quint8(index));
 }
@@ -52,8 +55,7 @@ void Vanto_Widget::apply_border_enable(int index)
     ui->comboBox_page2_border_enable->setCurrentIndex(index);
     if (index == 0) {
         ui->comboBox_page2_border_color->setEnabled(false);
-        for (const InputRow &row : rows)
-            row.window->setStyleSheet(QString::fromLatin1(Look::PreviewNoBorder));
+        clear_window_borders();
     } else if (index == 1) {
         ui->comboBox_page2_border_color->setEnabled(true);
         apply_border_style();

@@ -24,6 +24,13 @@ void Vanto_Widget::apply_border_style()
         row.window->setStyleSheet(style);
 }
 
+void Vanto_Widget::clear_window_borders()
+{
+    // The frame keeps the border it last received.
+    for (const InputRow &row : rows)
+        row.window->setStyleSheet(QString::fromLatin1(Look::PreviewNoBorder));
+}
+
 void Vanto_Widget::show_all_windows()
 {
     for (const InputRow &row : rows)
