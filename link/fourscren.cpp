@@ -156,19 +156,24 @@ void FourScren::SendBroadcast()
         socket->writeDatagram(frame, target, ValueCodes::DevicePort);
 }
 
+bool FourScren::readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender)
+{
+    datagram->resize(int(qMax<qint64>(socket->pendingDatagramSize(), 0)));
+    const qint64 read = socket->readDatagram(datagram->data(), datagram->size(), sender);
+    if (read == 0)
+        return false;
+    datagram->resize(int(qMax<qint64>(read, 0))); // a failed read passes no bytes on
+    return true;
+}
+
 void FourScren::ReceiveDatagram()
 {
-    while (socket->hasPendingDatagrams()) {
-        QByteArray datagram;
-        datagram.resize(int(qMax<qint64>(socket->pendingDatagramSize(), 0)));
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 read = socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
-        if (read == 0)
-            break;
+    QByteArray datagram;
+    QHostAddress sender;
+    while (socket->hasPendingDatagrams() && readPending(socket, &datagram, &sender)) {
         qDebug() << "IP:" << QHostAddress(sender.toIPv4Address()).toString();
-        qDebug() << "ReceiveDatagram:" << datagram.left(int(qMax<qint64>(read, 0))).toHex(' ');
-        const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), int(qMax<qint64>(read, 0)));
+        qDebug() << "ReceiveDatagram:" << datagram.toHex(' ');
+        const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), datagram.size());
         for (const QByteArray &frame : frames)
             takeAnswer(frame, sender);
     }

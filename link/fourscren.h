@@ -62,6 +62,11 @@ signals:
 private slots:
     void ReceiveDatagram();
 
+protected:
+    // Reads the next datagram of a socket; false when the read gave nothing,
+    // which ends the reading for this notification.
+    static bool readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender);
+
 private:
     void takeAnswer(const QByteArray &frame, const QHostAddress &sender);
 

@@ -187,22 +187,16 @@ void Vanto7356_workdata::send_audio_source(quint8 source)
 
 void Vanto7356_workdata::ReceiveData()
 {
-    while (socket->hasPendingDatagrams()) {
-        QByteArray datagram;
-        datagram.resize(int(qMax<qint64>(socket->pendingDatagramSize(), 0)));
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 read = socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
-        if (read == 0)
-            break;
+    QByteArray datagram;
+    QHostAddress sender;
+    while (socket->hasPendingDatagrams() && readPending(socket, &datagram, &sender)) {
         // Only the selected device may feed the receive buffer. The socket
         // may be dual-stack, so compare as IPv4 numbers.
         const QHostAddress selected(devAddress);
         if (devAddress.isEmpty() || selected.toIPv4Address() == 0
             || sender.toIPv4Address() != selected.toIPv4Address())
             continue;
-        const QList<QByteArray> frames =
-            ExtractFrame(receiveBuffer, datagram.constData(), int(qMax<qint64>(read, 0)));
+        const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), datagram.size());
         for (const QByteArray &frame : frames) {
             if (quint8(frame.at(4)) == DeviceId4 && quint8(frame.at(5)) == DeviceId5
                 && quint8(frame.at(16)) == ReadAll)
