@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds a two-host network out of namespaces: this script's own (the tool's
+# host, 10.77.0.1) and a second one holding the simulator (10.77.0.2),
+# joined by a veth pair. The broadcast goes only over that pair: neither
+# namespace can reach the machine's network.
+# Usage: broadcast_discovery.sh SIMULATOR CHECKER
+set -euo pipefail
+sim="$1"; checker="$2"
+
+if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! command -v nsenter >/dev/null; then
+    echo "needs root, ip and nsenter: skipped"; exit 77
+fi
+if [ -z "${QX_OWN_NETNS:-}" ]; then
+    exec unshare -n env QX_OWN_NETNS=1 bash "$0" "$@"
+fi
+
+ip link set lo up
+unshare -n sleep 60 &
+device_ns=$!
+simpid=""
+cleanup() { kill $simpid "$device_ns" 2>/dev/null || true; }
+trap cleanup EXIT
+sleep 0.2
+
+ip link add qxtool0 type veth peer name qxdev0
+ip link set qxdev0 netns "$device_ns"
+ip addr add 10.77.0.1/24 dev qxtool0
+ip link set qxtool0 up
+ip route add 255.255.255.255/32 dev qxtool0
+in_device() { nsenter -t "$device_ns" -n "$@"; }
+in_device ip link set lo up
+in_device ip addr add 10.77.0.2/24 dev qxdev0
+in_device ip link set qxdev0 up
+
+nsenter -t "$device_ns" -n "$sim" --quiet &  # nsenter becomes the simulator: $! is its pid
+simpid=$!
+sleep 0.5
+
+QX_BROADCAST_NETNS=1 QX_TEST_SHARED_NETWORK=1 "$checker"

@@ -1,0 +1,44 @@
+// Discovery as it runs on a real network: the request goes to the broadcast
+// address, a device on another host answers. Started by broadcast_discovery.sh
+// inside network namespaces it creates; on its own it refuses to send.
+
+#include "fourscren.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestBroadcast : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariable("QX_BROADCAST_NETNS") != QLatin1String("1"))
+            QSKIP("run through broadcast_discovery.sh, which builds the network it broadcasts on");
+        // Refuse unless this namespace holds nothing but loopback and the test link.
+        const auto interfaces = QNetworkInterface::allInterfaces();
+        for (const QNetworkInterface &i : interfaces) {
+            if (i.type() != QNetworkInterface::Loopback && i.name() != QLatin1String("qxtool0"))
+                QFAIL(qPrintable(QStringLiteral("unexpected interface %1: not in a test namespace").arg(i.name())));
+        }
+    }
+
+    void broadcastFindsTheDevice()
+    {
+        FourScren scanner;
+        QCOMPARE(scanner.getScanTargets(), QList<QHostAddress>{QHostAddress(QHostAddress::Broadcast)});
+        QSignalSpy found(&scanner, &FourScren::sigend_datapack);
+        scanner.SendBroadcast();
+        QVERIFY(found.wait(5000));
+        QCOMPARE(scanner.GetDevCount(), 1);
+        const DevEntry &entry = scanner.device(0);
+        QCOMPARE(QHostAddress(entry.address), QHostAddress(QStringLiteral("10.77.0.2")));
+        QCOMPARE(QByteArray(entry.name, entry.nameLength), QByteArrayLiteral("QX7316"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBroadcast)
+#include "tst_broadcast.moc"
