@@ -1,0 +1,438 @@
+#pragma once
+
+// Shared pieces of the page tests: the window against a device on loopback.
+//
+// The device sits on 127.0.0.2:7000 and the window's data socket on port 7000
+// of every address, as they would on one machine. Scans only ever go to
+// 127.0.0.2 (and 127.0.0.3 where two devices are needed), never broadcast.
+//
+// Two benches:
+//  - SimBench: the window and the device simulator; every frame that reaches
+//    the simulator is kept, so a test can compare the exact bytes sent.
+//  - FakeBench: the window and a bare socket acting as the device, for
+//    reports with any content, short or out of range.
+
+#include "fourscren.h"
+#include "settings_record.h"
+#include "simdevice.h"
+#include "value_codes.h"
+#include "vanto7356_workdata.h"
+#include "vanto_widget.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace Pages {
+
+inline const QHostAddress DeviceAddress{QStringLiteral("127.0.0.2")};
+inline const QHostAddress SecondDeviceAddress{QStringLiteral("127.0.0.3")};
+inline const QHostAddress ToolAddress{QStringLiteral("127.0.0.1")};
+constexpr quint16 Port = 7000;
+constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+constexpr int WaitMs = 5000;  // generous: only reached when something is wrong
+constexpr int QuietMs = 300;  // "nothing is sent": nothing arrives within this time
+
+// ---------------------------------------------------------------- waiting
+
+// Runs the event loop until pred() holds or about ms have passed. Bounded in
+// count as well as time.
+template <class Pred>
+bool waitFor(Pred pred, int ms = WaitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < ms / 5 + 1 && !pred() && clock.elapsed() < ms; ++i)
+        QTest::qWait(5);
+    return pred();
+}
+
+// ---------------------------------------------------------------- frames
+
+inline QByteArray hex(const char *spaced)
+{
+    return QByteArray::fromHex(QByteArray(spaced)); // blanks are skipped
+}
+
+inline QByteArray toBytes(const quint8 *buf, int length)
+{
+    return QByteArray(reinterpret_cast<const char *>(buf), length);
+}
+
+inline const quint8 *raw(const QByteArray &bytes)
+{
+    return reinterpret_cast<const quint8 *>(bytes.constData());
+}
+
+// Frames as the device expects them from the tool (identification A3 FF).
+inline QByteArray frame1(int code, int p1)
+{
+    quint8 buf[FourScren::ScratchSize] = {};
+    return toBytes(buf, FourScren::BuildFrame1(buf, 0xA3, 0xFF, code, p1));
+}
+
+inline QByteArray frame2(int code, int p1, int p2)
+{
+    quint8 buf[FourScren::ScratchSize] = {};
+    return toBytes(buf, FourScren::BuildFrame2(buf, 0xA3, 0xFF, code, p1, p2));
+}
+
+inline QByteArray blockFrame(int code, const QByteArray &block)
+{
+    std::vector<quint8> buf(size_t(block.size()) + 64, 0);
+    return toBytes(buf.data(), FourScren::BuildBlockFrame(buf.data(), 0xA3, 0xFF, code, raw(block),
+                                                          block.size(), int(buf.size())));
+}
+
+inline QByteArray frame1Block(int code, int p1, const QByteArray &block)
+{
+    std::vector<quint8> buf(size_t(block.size()) + 64, 0);
+    return toBytes(buf.data(), FourScren::BuildFrame1Block(buf.data(), 0xA3, 0xFF, code, p1, raw(block),
+                                                           block.size(), int(buf.size())));
+}
+
+inline QByteArray readAllRequest()
+{
+    return hex("a5 6c 14 00 a3 ff 01 00 00 00 00 00 00 00 00 00 90 58 03 ae");
+}
+
+inline QByteArray scanRequest()
+{
+    quint8 buf[FourScren::ScratchSize] = {};
+    return toBytes(buf, FourScren::BuildScanFrame(buf));
+}
+
+inline quint8 codeOf(const QByteArray &frame)
+{
+    return frame.size() > 16 ? quint8(frame.at(16)) : 0;
+}
+
+inline QString hexList(const QList<QByteArray> &frames)
+{
+    QStringList out;
+    for (const QByteArray &f : frames)
+        out << QString::fromLatin1(f.toHex(' '));
+    return out.join(QLatin1String(" | "));
+}
+
+// A status report frame around `body` (byte 17 unused, as a device sends it).
+inline QByteArray reportFrame(const QByteArray &body)
+{
+    QByteArray block(1, '\0');
+    block += body;
+    return blockFrame(0x90, block);
+}
+
+// What the simulator and a factory-fresh device report.
+inline StatusReport factoryReport()
+{
+    StatusReport r;
+    r.firmware[0] = 12;
+    r.firmware[1] = 34;
+    r.audioSource = 0;
+    r.record.deviceName = QStringLiteral("QX7316");
+    for (int i = 0; i < 4; ++i) {
+        UmdSettings &u = r.record.umd[size_t(i)];
+        u.enable = 1;
+        u.position = 1;
+        u.textColor = 7;
+        u.backgroundColor = 15;
+        u.text = QStringLiteral("SDI %1").arg(i + 1);
+        r.record.meter[size_t(i)] = MeterSettings{1, 0, 0};
+        r.record.status[size_t(i)] = StatusSettings{1, 0, 7, 15};
+    }
+    return r;
+}
+
+// The 235 bytes of the record that "Load Defaults" sends, written out by hand.
+inline QByteArray defaultsRecord()
+{
+    QByteArray r(235, '\0');
+    // bytes 0..4: format, border colour, layout, border enable, character size: all 0
+    const QByteArray name("QX7316");
+    r.replace(10, name.size(), name);
+    for (int n = 0; n < 4; ++n) {
+        const int base = 27 + 40 * n;
+        r[base + 0] = 1;    // on
+        r[base + 1] = 1;    // Middle
+        r[base + 2] = 7;    // White
+        r[base + 3] = 15;   // HalfTrans
+        r[base + 7] = 0x0A; // five characters, two bytes each
+        const char text[] = {'S', 'D', 'I', ' ', char('1' + n)};
+        for (int c = 0; c < 5; ++c)
+            r[base + 8 + 2 * c] = text[c];
+        r[187 + 6 * n] = 1; // meter on, Left, CH1-2
+        const int s = 211 + 6 * n;
+        r[s + 0] = 1;  // status on
+        r[s + 2] = 7;  // White
+        r[s + 3] = 15; // HalfTrans
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- widgets
+
+template <class T>
+T *widget(const QObject &window, const QString &name)
+{
+    T *found = window.findChild<T *>(name);
+    if (!found)
+        qFatal("no widget %s", qPrintable(name));
+    return found;
+}
+
+inline QComboBox *combo(const QObject &w, const QString &name) { return widget<QComboBox>(w, name); }
+inline QLineEdit *edit(const QObject &w, const QString &name) { return widget<QLineEdit>(w, name); }
+inline QLabel *label(const QObject &w, const QString &name) { return widget<QLabel>(w, name); }
+inline QPushButton *button(const QObject &w, const QString &name) { return widget<QPushButton>(w, name); }
+inline QGroupBox *box(const QObject &w, const QString &name) { return widget<QGroupBox>(w, name); }
+
+// Types into a line edit as a user would (replacing its text) and presses Return.
+inline void typeAndReturn(QLineEdit *line, const QString &text)
+{
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(line, c.toLatin1());
+        else // QTest knows key codes for ASCII only; the text is what a line edit takes
+            QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QTest::keyClick(line, Qt::Key_Return);
+}
+
+// ---------------------------------------------------------------- fixtures
+
+// A bare socket in the device's place: it sees every frame the tool sends it
+// and answers only when told to.
+class FakeDevice
+{
+public:
+    explicit FakeDevice(const QHostAddress &address) : addr(address)
+    {
+        ok = socket.bind(address, Port, Share);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] { take(); });
+    }
+
+    bool bound() const { return ok; }
+    QHostAddress address() const { return addr; }
+
+    // Every checked frame received, discovery requests included.
+    QList<QByteArray> frames;
+
+    QList<QByteArray> commands() const // everything but discovery requests
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &f : frames)
+            if (f != scanRequest())
+                out << f;
+        return out;
+    }
+
+    int count(const QByteArray &frame) const { return int(frames.count(frame)); }
+
+    bool waitDiscovery()
+    {
+        return waitFor([this] { return scannerPort != 0; });
+    }
+
+    // Answers the last discovery request as a device named `name` would.
+    void answerDiscovery(const QString &name)
+    {
+        SimDeviceOptions o;
+        o.name = name;
+        o.bindAddress = addr;
+        socket.writeDatagram(SimDevice(o).discoveryAnswerFrame(), scannerAddress, scannerPort);
+    }
+
+    void send(const QByteArray &frame) { socket.writeDatagram(frame, ToolAddress, Port); }
+
+private:
+    void take()
+    {
+        for (int i = 0; i < 100 && socket.hasPendingDatagrams(); ++i) {
+            const QNetworkDatagram d = socket.receiveDatagram();
+            const QByteArray data = d.data();
+            const QList<QByteArray> got = FourScren::ExtractFrame(buffer, data.constData(), data.size());
+            for (const QByteArray &f : got) {
+                if (f == scanRequest()) {
+                    scannerAddress = QHostAddress(d.senderAddress().toIPv4Address());
+                    scannerPort = quint16(d.senderPort());
+                }
+                frames << f;
+            }
+        }
+    }
+
+    QHostAddress addr;
+    QUdpSocket socket;
+    QByteArray buffer;
+    bool ok = false;
+    QHostAddress scannerAddress;
+    quint16 scannerPort = 0;
+};
+
+// The window and one fake device at 127.0.0.2.
+class FakeBench
+{
+public:
+    FakeBench() : dev(DeviceAddress), reports(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data)
+    {
+        w.scanner()->setScanTargets({DeviceAddress});
+    }
+
+    // Scan; the device answers under `name`; wait for the read-all request.
+    bool discover(const QString &name = QStringLiteral("QX7316"))
+    {
+        if (!dev.bound())
+            return false;
+        button(w, QStringLiteral("btn_scan"))->click();
+        if (!dev.waitDiscovery())
+            return false;
+        dev.answerDiscovery(name);
+        return waitFor([this] { return dev.count(readAllRequest()) >= 1; });
+    }
+
+    // Sends one report frame and waits until the window has taken it.
+    bool sendFrame(const QByteArray &frame)
+    {
+        const int before = reports.count();
+        dev.send(frame);
+        return waitFor([&] { return reports.count() > before; });
+    }
+
+    bool report(const StatusReport &r) { return sendFrame(reportFrame(r.body())); }
+
+    // discover() and the factory report: the usual start.
+    bool start()
+    {
+        if (!discover())
+            return false;
+        const bool got = report(factoryReport());
+        dev.frames.clear();
+        return got;
+    }
+
+    // Commands received after waiting QuietMs.
+    QList<QByteArray> commandsAfterQuiet()
+    {
+        QTest::qWait(QuietMs);
+        return dev.commands();
+    }
+
+    Vanto_Widget w;
+    FakeDevice dev;
+    QSignalSpy reports;
+};
+
+// The window and the device simulator at 127.0.0.2.
+class SimBench
+{
+public:
+    explicit SimBench(const SimDeviceOptions &options = simOptions())
+        : sim(options), reports(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data)
+    {
+        w.scanner()->setScanTargets({DeviceAddress});
+        QObject::connect(&sim, &SimDevice::frameReceived, [this](const QByteArray &f) { frames << f; });
+        side.bind(ToolAddress, 0);
+    }
+
+    static SimDeviceOptions simOptions()
+    {
+        SimDeviceOptions o;
+        o.bindAddress = DeviceAddress;
+        return o;
+    }
+
+    bool bindSim()
+    {
+        QString why;
+        if (sim.start(&why))
+            return true;
+        qWarning("simulator: %s", qPrintable(why));
+        return false;
+    }
+
+    // Scans and waits for the first report.
+    bool scan()
+    {
+        button(w, QStringLiteral("btn_scan"))->click();
+        return waitFor([this] { return reports.count() >= 1; });
+    }
+
+    // The usual start: the factory-fresh simulator found and reported.
+    bool start()
+    {
+        if (!bindSim() || !scan())
+            return false;
+        frames.clear();
+        return true;
+    }
+
+    // Sets the simulator's state from outside the window, as another tool would.
+    bool poke(const QByteArray &frame)
+    {
+        const int before = sim.commandsApplied();
+        side.writeDatagram(frame, DeviceAddress, Port);
+        const bool applied = waitFor([&] { return sim.commandsApplied() > before; });
+        frames.clear();
+        return applied;
+    }
+
+    // Asks for a report through the status page button and waits for it.
+    bool refresh()
+    {
+        const int before = reports.count();
+        button(w, QStringLiteral("btn_status"))->click();
+        return waitFor([&] { return reports.count() > before; });
+    }
+
+    bool waitFrames(int n) { return waitFor([&] { return frames.size() >= n; }); }
+
+    // Frames received after waiting QuietMs.
+    QList<QByteArray> framesAfterQuiet()
+    {
+        QTest::qWait(QuietMs);
+        return frames;
+    }
+
+    Vanto_Widget w;
+    SimDevice sim;
+    QSignalSpy reports;
+    QList<QByteArray> frames;
+    QUdpSocket side;
+};
+
+// Makes a temporary directory the working directory for one test, where the
+// window keeps its settings file, and restores the old one afterwards.
+class TempWorkDir
+{
+public:
+    TempWorkDir() : old(QDir::currentPath())
+    {
+        entered = dir.isValid() && QDir::setCurrent(dir.path());
+    }
+    ~TempWorkDir() { QDir::setCurrent(old); }
+    bool isValid() const { return entered; }
+    QString path() const { return dir.path(); }
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+private:
+    QTemporaryDir dir;
+    QString old;
+    bool entered = false;
+};
+
+} // namespace Pages

@@ -1,0 +1,207 @@
+// The device list: which answers are listed and how, which device is asked
+// for its settings, and that a late answer does not move the user off the
+// device they work on.
+
+#include "pages_fixture.h"
+
+using namespace Pages;
+
+namespace {
+
+QStringList items(const QComboBox *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->itemText(i);
+    return out;
+}
+
+bool panelShown(const Vanto_Widget &w)
+{
+    return !button(w, QStringLiteral("btn_status"))->isHidden() && !box(w, QStringLiteral("groupBox"))->isHidden()
+           && !w.findChild<QWidget *>(QStringLiteral("stackedWidget"))->isHidden();
+}
+
+bool panelHidden(const Vanto_Widget &w)
+{
+    return button(w, QStringLiteral("btn_status"))->isHidden() && box(w, QStringLiteral("groupBox"))->isHidden()
+           && w.findChild<QWidget *>(QStringLiteral("stackedWidget"))->isHidden();
+}
+
+struct NetworkFields {
+    QString address, mask, gateway;
+};
+
+NetworkFields networkFields(const Vanto_Widget &w)
+{
+    return {edit(w, QStringLiteral("lineEdit_page6_ip_address"))->text(),
+            edit(w, QStringLiteral("lineEdit_page6_subnet_mask"))->text(),
+            edit(w, QStringLiteral("lineEdit_page6_gateway"))->text()};
+}
+
+} // namespace
+
+class TestPagesDevices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answerIsListedUnderItsName_data();
+    void answerIsListedUnderItsName();
+    void twoDevicesInAnswerOrder();
+    void laterAnswerKeepsChosenDevice();
+    void unlistedEntryBeforeDoesNotShiftSelection();
+};
+
+void TestPagesDevices::answerIsListedUnderItsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("item"); // empty: not listed
+
+    QTest::newRow("factory name") << QStringLiteral("QX7316") << QStringLiteral("QUAD SPLIT------127.0.0.2");
+    QTest::newRow("factory name, lower case") << QStringLiteral("qx7316") << QStringLiteral("QUAD SPLIT------127.0.0.2");
+    QTest::newRow("QX7316B keeps its name") << QStringLiteral("QX7316B") << QStringLiteral("QX7316B------127.0.0.2");
+    QTest::newRow("mixed case keeps its name") << QStringLiteral("Qx7316") << QStringLiteral("Qx7316------127.0.0.2");
+    QTest::newRow("Latin-1 name") << QString::fromUtf8("B\xc3\xbcro") << QString::fromUtf8("B\xc3\xbcro------127.0.0.2");
+    QTest::newRow("5862 at the end") << QStringLiteral("QX5862") << QString();
+    QTest::newRow("5862 inside") << QStringLiteral("AB5862CD") << QString();
+    QTest::newRow("5862 alone") << QStringLiteral("5862") << QString();
+    QTest::newRow("586 is listed") << QStringLiteral("QX586") << QStringLiteral("QX586------127.0.0.2");
+}
+
+void TestPagesDevices::answerIsListedUnderItsName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, item);
+
+    FakeBench bench;
+    QVERIFY(bench.dev.bound());
+    button(bench.w, QStringLiteral("btn_scan"))->click();
+    QVERIFY(bench.dev.waitDiscovery());
+    bench.dev.answerDiscovery(name);
+    QVERIFY(waitFor([&] { return bench.w.scanner()->GetDevCount() == 1; }));
+
+    QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
+    const QList<QByteArray> heard = bench.commandsAfterQuiet();
+    if (item.isEmpty()) {
+        QCOMPARE(list->count(), 0);
+        QVERIFY(panelHidden(bench.w));
+        QCOMPARE(heard, QList<QByteArray>());
+        QCOMPARE(edit(bench.w, QStringLiteral("lineEdit_page6_ip_address"))->text(), QString());
+    } else {
+        QCOMPARE(items(list), QStringList{item});
+        QCOMPARE(list->currentIndex(), 0);
+        QVERIFY(panelShown(bench.w));
+        QCOMPARE(heard, QList<QByteArray>{readAllRequest()});
+    }
+}
+
+void TestPagesDevices::twoDevicesInAnswerOrder()
+{
+    FakeBench bench;
+    FakeDevice second(SecondDeviceAddress);
+    QVERIFY(bench.dev.bound() && second.bound());
+    bench.w.scanner()->setScanTargets({DeviceAddress, SecondDeviceAddress});
+    QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
+
+    button(bench.w, QStringLiteral("btn_scan"))->click();
+    QVERIFY(bench.dev.waitDiscovery() && second.waitDiscovery());
+    second.answerDiscovery(QStringLiteral("QX7316"));
+    QVERIFY(waitFor([&] { return list->count() == 1; }));
+    bench.dev.answerDiscovery(QStringLiteral("QX7316B"));
+    QVERIFY(waitFor([&] { return list->count() == 2; }));
+
+    QCOMPARE(items(list), (QStringList{QStringLiteral("QUAD SPLIT------127.0.0.3"),
+                                       QStringLiteral("QX7316B------127.0.0.2")}));
+    QCOMPARE(list->currentIndex(), 0);
+    // The first device was asked once; the second answer did not ask again.
+    QCOMPARE(second.commands(), QList<QByteArray>{readAllRequest()});
+    QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>());
+    QCOMPARE(second.commands(), QList<QByteArray>{readAllRequest()});
+
+    const NetworkFields f = networkFields(bench.w);
+    QCOMPARE(f.address, QStringLiteral("127.0.0.3"));
+    QCOMPARE(f.mask, QStringLiteral("255.255.255.0"));
+    QCOMPARE(f.gateway, QStringLiteral("127.0.0.1"));
+
+    // A scan nobody answers leaves the list as it is.
+    button(bench.w, QStringLiteral("btn_scan"))->click();
+    QTest::qWait(QuietMs);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->currentIndex(), 0);
+}
+
+void TestPagesDevices::laterAnswerKeepsChosenDevice()
+{
+    FakeBench bench;
+    FakeDevice second(SecondDeviceAddress);
+    QVERIFY(bench.dev.bound() && second.bound());
+    bench.w.scanner()->setScanTargets({SecondDeviceAddress, DeviceAddress});
+    QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
+
+    button(bench.w, QStringLiteral("btn_scan"))->click();
+    QVERIFY(bench.dev.waitDiscovery() && second.waitDiscovery());
+    second.answerDiscovery(QStringLiteral("QX7316"));
+    QVERIFY(waitFor([&] { return list->count() == 1; }));
+    bench.dev.answerDiscovery(QStringLiteral("QX7316"));
+    QVERIFY(waitFor([&] { return list->count() == 2; }));
+
+    // The user picks the second device: it is asked for its settings.
+    list->setCurrentIndex(1);
+    QVERIFY(waitFor([&] { return bench.dev.count(readAllRequest()) == 1; }));
+    QCOMPARE(networkFields(bench.w).address, QStringLiteral("127.0.0.2"));
+    QVERIFY(bench.report(factoryReport()));
+    bench.dev.frames.clear();
+    second.frames.clear();
+
+    // The first device answers again (a second tool scanning, say): the list
+    // grows, the chosen device stays chosen and nobody is asked again.
+    second.answerDiscovery(QStringLiteral("QX7316"));
+    QVERIFY(waitFor([&] { return list->count() == 3; }));
+    QCOMPARE(list->currentText(), QStringLiteral("QUAD SPLIT------127.0.0.2"));
+    QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>());
+    QCOMPARE(second.commands(), QList<QByteArray>());
+    QCOMPARE(networkFields(bench.w).address, QStringLiteral("127.0.0.2"));
+
+    // Commands still go to the chosen device.
+    combo(bench.w, QStringLiteral("comboBox_page2_output_format"))->setCurrentIndex(2);
+    QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
+    QCOMPARE(bench.dev.commands(), QList<QByteArray>{frame1(0x92, 2)});
+    QCOMPARE(second.commands(), QList<QByteArray>());
+}
+
+void TestPagesDevices::unlistedEntryBeforeDoesNotShiftSelection()
+{
+    FakeBench bench;
+    FakeDevice other(SecondDeviceAddress);
+    QVERIFY(bench.dev.bound() && other.bound());
+    bench.w.scanner()->setScanTargets({SecondDeviceAddress, DeviceAddress});
+    QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
+
+    button(bench.w, QStringLiteral("btn_scan"))->click();
+    QVERIFY(bench.dev.waitDiscovery() && other.waitDiscovery());
+    other.answerDiscovery(QStringLiteral("QX5862"));
+    QVERIFY(waitFor([&] { return bench.w.scanner()->GetDevCount() == 1; }));
+    QCOMPARE(list->count(), 0);
+    QVERIFY(panelHidden(bench.w));
+    bench.dev.answerDiscovery(QStringLiteral("QX7316"));
+    QVERIFY(waitFor([&] { return list->count() == 1; }));
+
+    QCOMPARE(items(list), QStringList{QStringLiteral("QUAD SPLIT------127.0.0.2")});
+    QVERIFY(panelShown(bench.w));
+    QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
+    QCOMPARE(bench.dev.commands(), QList<QByteArray>{readAllRequest()});
+    QCOMPARE(networkFields(bench.w).address, QStringLiteral("127.0.0.2"));
+
+    // Its report is taken and its commands carry the right identification.
+    QVERIFY(bench.report(factoryReport()));
+    bench.dev.frames.clear();
+    combo(bench.w, QStringLiteral("comboBox_page6_character_size"))->setCurrentIndex(1);
+    QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
+    QCOMPARE(bench.dev.commands(), QList<QByteArray>{frame1(0xA5, 1)});
+    QTest::qWait(QuietMs);
+    QCOMPARE(other.commands(), QList<QByteArray>());
+}
+
+QTEST_MAIN(TestPagesDevices)
+#include "tst_pages_devices.moc"

@@ -1,0 +1,378 @@
+// The settings file, in a temporary working directory: what Save writes,
+// that Load brings every page back and sends it as one record, and what
+// happens with a file that is missing, damaged or cannot be written.
+
+#include "pages_fixture.h"
+
+#include <QSettings>
+
+using namespace Pages;
+
+namespace {
+
+const QString FileName = QStringLiteral("userSettings_qx7316.ini");
+
+// The file's keys, in the order Save writes them.
+QStringList expectedKeys()
+{
+    QStringList keys{"Page_Scale/Output_Format", "Page_Scale/Border_Color", "Page_Scale/Output_Layouts",
+                     "Page_Scale/Border_Enable", "Page_Scale/Character_Size"};
+    for (int n = 1; n <= 4; ++n)
+        keys << QStringLiteral("Page_Overlay/Umd_Enable_Line_%1").arg(n)
+             << QStringLiteral("Page_Overlay/Umd_Postion_Line_%1").arg(n)
+             << QStringLiteral("Page_Overlay/Umd_Text_Color_Line_%1").arg(n)
+             << QStringLiteral("Page_Overlay/Umd_Back_Color_Line_%1").arg(n)
+             << QStringLiteral("Page_Overlay/Umd_Char_Line_%1").arg(n);
+    for (int n = 1; n <= 4; ++n)
+        keys << QStringLiteral("Page_Audio/Audio_Enable_Line_%1").arg(n)
+             << QStringLiteral("Page_Audio/Audio_Postion_Line_%1").arg(n)
+             << QStringLiteral("Page_Audio/Audio_In_Ch_Line_%1").arg(n);
+    for (int n = 1; n <= 4; ++n)
+        keys << QStringLiteral("Page_Input/Input_Enable_Line_%1").arg(n)
+             << QStringLiteral("Page_Input/Input_Postion_Line_%1").arg(n)
+             << QStringLiteral("Page_Input/Input_Text_Color_Line_%1").arg(n)
+             << QStringLiteral("Page_Input/Input_Back_Color_Line_%1").arg(n);
+    return keys;
+}
+
+// Every list and text the file covers, by object name.
+QStringList savedLists()
+{
+    QStringList names{"comboBox_page2_output_format", "comboBox_page2_border_color", "comboBox_page2_border_enable",
+                      "comboBox_page6_character_size"};
+    for (int n = 1; n <= 4; ++n)
+        for (const char *stem : {"comboBox_page3_umd_enable_", "comboBox_page3_position_", "comboBox_page3_text_color_",
+                                 "comboBox_page3_background_color_", "comboBox_page4_meter_enable_",
+                                 "comboBox_page4_position_", "comboBox_page4_channel_", "comboBox_page5_status_enable_",
+                                 "comboBox_page5_position_", "comboBox_page5_text_color_",
+                                 "comboBox_page5_background_color_"})
+            names << QLatin1String(stem) + QString::number(n);
+    return names;
+}
+
+using Snapshot = QMap<QString, QVariant>;
+
+Snapshot snapshot(const Vanto_Widget &w)
+{
+    Snapshot s;
+    for (const QString &name : savedLists())
+        s[name] = combo(w, name)->currentIndex();
+    for (int n = 1; n <= 4; ++n) {
+        const QString name = QStringLiteral("lineEdit_page3_content_%1").arg(n);
+        s[name] = edit(w, name)->text();
+    }
+    s[QStringLiteral("g_sdi2")] = box(w, QStringLiteral("g_sdi2"))->geometry();
+    s[QStringLiteral("g_sdi3 hidden")] = box(w, QStringLiteral("g_sdi3"))->isHidden();
+    return s;
+}
+
+QString snapshotDiff(const Snapshot &got, const Snapshot &want)
+{
+    for (auto it = want.cbegin(); it != want.cend(); ++it)
+        if (got.value(it.key()) != it.value())
+            return QStringLiteral("%1: %2, want %3")
+                .arg(it.key(), got.value(it.key()).toString(), it.value().toString());
+    return QString();
+}
+
+// Choices away from the factory state on every page the file covers; the
+// layout is 7 (window 2 as an inset at the top right, window 3 hidden).
+void changeEverything(const Vanto_Widget &w)
+{
+    combo(w, "comboBox_page2_output_format")->setCurrentIndex(7);
+    combo(w, "comboBox_page2_border_enable")->setCurrentIndex(1);
+    combo(w, "comboBox_page2_border_color")->setCurrentIndex(3);
+    button(w, "btn_mode8")->click();
+    combo(w, "comboBox_page6_character_size")->setCurrentIndex(2);
+    for (int n = 1; n <= 4; ++n) {
+        const QString N = QString::number(n);
+        combo(w, "comboBox_page3_position_" + N)->setCurrentIndex(n % 3);
+        combo(w, "comboBox_page3_text_color_" + N)->setCurrentIndex(n + 1);
+        combo(w, "comboBox_page3_background_color_" + N)->setCurrentIndex(12 - n);
+        typeAndReturn(edit(w, "lineEdit_page3_content_" + N), n == 2 ? QString::fromUtf8("Caf\xc3\xa9") : "Cam " + N);
+        combo(w, "comboBox_page3_umd_enable_" + N)->setCurrentIndex(n % 2);
+        combo(w, "comboBox_page4_position_" + N)->setCurrentIndex(n % 2);
+        combo(w, "comboBox_page4_channel_" + N)->setCurrentIndex(n + 3);
+        combo(w, "comboBox_page4_meter_enable_" + N)->setCurrentIndex((n + 1) % 2);
+        combo(w, "comboBox_page5_position_" + N)->setCurrentIndex((n + 1) % 3);
+        combo(w, "comboBox_page5_text_color_" + N)->setCurrentIndex(n + 5);
+        combo(w, "comboBox_page5_background_color_" + N)->setCurrentIndex(n + 9);
+        combo(w, "comboBox_page5_status_enable_" + N)->setCurrentIndex(n % 2);
+    }
+}
+
+// The record the window must send for the state in `s`, built field by field.
+QByteArray recordFor(const Snapshot &s, int layout)
+{
+    auto at = [&s](const QString &name) { return char(quint8(s.value(name).toInt())); };
+    QByteArray r(235, '\0');
+    r[0] = at("comboBox_page2_output_format");
+    r[1] = at("comboBox_page2_border_color");
+    r[2] = char(layout);
+    r[3] = at("comboBox_page2_border_enable");
+    r[4] = at("comboBox_page6_character_size");
+    r.replace(10, 6, QByteArray("QX7316"));
+    for (int n = 1; n <= 4; ++n) {
+        const QString N = QString::number(n);
+        const int u = 27 + 40 * (n - 1);
+        r[u + 0] = at("comboBox_page3_umd_enable_" + N);
+        r[u + 1] = at("comboBox_page3_position_" + N);
+        r[u + 2] = at("comboBox_page3_text_color_" + N);
+        r[u + 3] = at("comboBox_page3_background_color_" + N);
+        const QByteArray text = s.value("lineEdit_page3_content_" + N).toString().toLatin1();
+        r[u + 7] = char(2 * text.size());
+        for (int c = 0; c < text.size(); ++c)
+            r[u + 8 + 2 * c] = text.at(c);
+        const int m = 187 + 6 * (n - 1);
+        r[m + 0] = at("comboBox_page4_meter_enable_" + N);
+        r[m + 1] = at("comboBox_page4_position_" + N);
+        r[m + 2] = at("comboBox_page4_channel_" + N);
+        const int st = 211 + 6 * (n - 1);
+        r[st + 0] = at("comboBox_page5_status_enable_" + N);
+        r[st + 1] = at("comboBox_page5_position_" + N);
+        r[st + 2] = at("comboBox_page5_text_color_" + N);
+        r[st + 3] = at("comboBox_page5_background_color_" + N);
+    }
+    return r;
+}
+
+} // namespace
+
+class TestPagesSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveThenLoadBringsEverythingBack();
+    void fileHoldsTheKeysAsSpelled();
+    void longUmdTextIsCut();
+    void loadWithoutFileChangesNothing_data();
+    void loadWithoutFileChangesNothing();
+    void damagedKeys_data();
+    void damagedKeys();
+    void saveThatCannotWriteSaysSo();
+};
+
+void TestPagesSettings::saveThenLoadBringsEverythingBack()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    SimBench b;
+    QVERIFY(b.start());
+    const Vanto_Widget &w = b.w;
+
+    changeEverything(w);
+    const Snapshot saved = snapshot(w);
+    QCOMPARE(saved.value("g_sdi2").toRect(), QRect(320, 0, 160, 90));
+    button(w, "btn_page6_save_settings")->click();
+    QVERIFY(QFileInfo(dir.file(FileName)).isFile());
+    QCOMPARE(w.statusMessage(), QString());
+
+    // Everything changes again, the language too (the file holds indices).
+    combo(w, "comboBox_language")->setCurrentIndex(1);
+    button(w, "btn_page6_load_defaults")->click();
+    combo(w, "comboBox_page2_switch_source")->setCurrentIndex(2);
+    typeAndReturn(edit(w, "lineEdit_page1_custom_name"), QStringLiteral("Other"));
+    QVERIFY(snapshotDiff(snapshot(w), saved) != QString());
+    QTest::qWait(QuietMs);
+    b.frames.clear();
+
+    button(w, "btn_page6_load_settings")->click();
+
+    const QString diff = snapshotDiff(snapshot(w), saved);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(edit(w, "lineEdit_page1_custom_name")->text(), QStringLiteral("QUAD SPLIT"));
+    QCOMPARE(combo(w, "comboBox_page2_switch_source")->currentIndex(), 2); // not in the file
+    QCOMPARE(w.statusMessage(), QString());
+
+    QVERIFY(b.waitFrames(1));
+    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first(), blockFrame(0xA6, recordFor(saved, 7)));
+    QCOMPARE(b.sim.record().outputFormat, 7);
+    QCOMPARE(b.sim.record().umd[1].text, QString::fromUtf8("Caf\xc3\xa9"));
+
+    // Loading is over: the next change is sent again.
+    b.frames.clear();
+    combo(w, "comboBox_page6_character_size")->setCurrentIndex(0);
+    QVERIFY(b.waitFrames(1));
+    QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>{frame1(0xA5, 0)});
+}
+
+void TestPagesSettings::fileHoldsTheKeysAsSpelled()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    SimBench b;
+    QVERIFY(b.start());
+    combo(b.w, "comboBox_page4_position_1")->setCurrentIndex(1);
+    button(b.w, "btn_mode12")->click();
+    typeAndReturn(edit(b.w, "lineEdit_page3_content_2"), QStringLiteral("Two"));
+    button(b.w, "btn_page6_save_settings")->click();
+    // Save sends nothing of its own.
+    QVERIFY(b.waitFrames(3));
+    QCOMPARE(b.framesAfterQuiet().size(), 3);
+
+    QSettings file(dir.file(FileName), QSettings::IniFormat);
+    QStringList keys = file.allKeys();
+    QStringList want = expectedKeys();
+    keys.sort();
+    want.sort();
+    QCOMPARE(keys, want);
+    QCOMPARE(keys.filter(QStringLiteral("Postion")).size(), 12);
+    QCOMPARE(keys.filter(QStringLiteral("Position")), QStringList());
+    QCOMPARE(file.value("Page_Audio/Audio_Postion_Line_1").toInt(), 1); // the list index, not the 2 on the wire
+    QCOMPARE(file.value("Page_Scale/Output_Layouts").toInt(), 11);
+    QCOMPARE(file.value("Page_Overlay/Umd_Char_Line_2").toString(), QStringLiteral("Two"));
+    QCOMPARE(file.value("Page_Overlay/Umd_Back_Color_Line_4").toInt(), 15);
+}
+
+void TestPagesSettings::longUmdTextIsCut()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    SimBench b;
+    QVERIFY(b.start());
+    button(b.w, "btn_page6_save_settings")->click();
+    {
+        QSettings file(dir.file(FileName), QSettings::IniFormat);
+        file.setValue("Page_Overlay/Umd_Char_Line_1", QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+    }
+    b.frames.clear();
+    button(b.w, "btn_page6_load_settings")->click();
+
+    QCOMPARE(edit(b.w, "lineEdit_page3_content_1")->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+    QVERIFY(b.waitFrames(1));
+    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QCOMPARE(sent.size(), 1);
+    const QByteArray record = sent.first().mid(17, 235);
+    QCOMPARE(quint8(record.at(27 + 7)), quint8(0x20));
+    QCOMPARE(record.mid(27 + 8, 32), QByteArray("A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0", 32));
+}
+
+void TestPagesSettings::loadWithoutFileChangesNothing_data()
+{
+    QTest::addColumn<bool>("directoryInPlace");
+    QTest::newRow("no file") << false;
+    QTest::newRow("a directory by that name") << true;
+}
+
+void TestPagesSettings::loadWithoutFileChangesNothing()
+{
+    QFETCH(bool, directoryInPlace);
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    if (directoryInPlace)
+        QVERIFY(QDir(dir.path()).mkdir(FileName));
+    SimBench b;
+    QVERIFY(b.start());
+    const Vanto_Widget &w = b.w;
+    changeEverything(w);
+    typeAndReturn(edit(w, "lineEdit_page1_custom_name"), QStringLiteral("Mine"));
+    const Snapshot before = snapshot(w);
+    QTest::qWait(QuietMs);
+    b.frames.clear();
+
+    button(w, "btn_page6_load_settings")->click();
+
+    QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
+    const QString diff = snapshotDiff(snapshot(w), before);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(edit(w, "lineEdit_page1_custom_name")->text(), QStringLiteral("Mine"));
+    QVERIFY(!w.statusMessage().isEmpty());
+    // The gate is open again: the next change is sent.
+    combo(w, "comboBox_page2_output_format")->setCurrentIndex(1);
+    QVERIFY(b.waitFrames(1));
+    QCOMPARE(b.frames, QList<QByteArray>{frame1(0x92, 1)});
+}
+
+void TestPagesSettings::damagedKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value"); // invalid: the key is removed
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QVariant>("shown");
+    QTest::addColumn<int>("recordByte");
+    QTest::addColumn<int>("recordValue");
+
+    QTest::newRow("channel missing") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant() << "comboBox_page4_channel_2"
+                                     << QVariant(0) << 187 + 6 + 2 << 0;
+    QTest::newRow("format not a number") << "Page_Scale/Output_Format" << QVariant("abc")
+                                         << "comboBox_page2_output_format" << QVariant(0) << 0 << 0;
+    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99)
+                                         << "comboBox_page5_text_color_3" << QVariant(-1) << 211 + 12 + 2 << 0xFF;
+    QTest::newRow("UMD text missing") << "Page_Overlay/Umd_Char_Line_4" << QVariant() << "lineEdit_page3_content_4"
+                                      << QVariant(QString()) << 27 + 120 + 7 << 0;
+    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant() << "g_sdi3" << QVariant(QRect(0, 135, 240, 135))
+                                    << 2 << 0;
+}
+
+void TestPagesSettings::damagedKeys()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(QString, widget);
+    QFETCH(QVariant, shown);
+    QFETCH(int, recordByte);
+    QFETCH(int, recordValue);
+
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    SimBench b;
+    QVERIFY(b.start());
+    const Vanto_Widget &w = b.w;
+    changeEverything(w);
+    button(w, "btn_page6_save_settings")->click();
+    {
+        QSettings file(dir.file(FileName), QSettings::IniFormat);
+        QVERIFY(file.contains(key));
+        if (value.isValid())
+            file.setValue(key, value);
+        else
+            file.remove(key);
+    }
+    QTest::qWait(QuietMs);
+    b.frames.clear();
+
+    button(w, "btn_page6_load_settings")->click();
+
+    QVariant got;
+    if (QComboBox *list = w.findChild<QComboBox *>(widget))
+        got = list->currentIndex();
+    else if (QLineEdit *line = w.findChild<QLineEdit *>(widget))
+        got = line->text();
+    else
+        got = Pages::widget<QWidget>(w, widget)->geometry();
+    QCOMPARE(got, shown);
+    // The rest of the file is loaded all the same.
+    if (widget != QLatin1String("comboBox_page5_text_color_3"))
+        QCOMPARE(combo(w, "comboBox_page5_text_color_3")->currentIndex(), 8);
+    QVERIFY(b.waitFrames(1));
+    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(codeOf(sent.first()), quint8(0xA6));
+    QCOMPARE(int(quint8(sent.first().at(17 + recordByte))), recordValue);
+}
+
+void TestPagesSettings::saveThatCannotWriteSaysSo()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    // File permissions do not stop root; a directory where the file should go
+    // stops everyone.
+    QVERIFY(QDir(dir.path()).mkdir(FileName));
+    SimBench b;
+    QVERIFY(b.start());
+    button(b.w, "btn_page6_save_settings")->click();
+    QVERIFY(!b.w.statusMessage().isEmpty());
+    QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
+
+    // Once the way is clear, a save succeeds and the message goes.
+    QVERIFY(QDir(dir.path()).rmdir(FileName));
+    button(b.w, "btn_page6_save_settings")->click();
+    QCOMPARE(b.w.statusMessage(), QString());
+    QVERIFY(QFileInfo(dir.file(FileName)).isFile());
+}
+
+QTEST_MAIN(TestPagesSettings)
+#include "tst_pages_settings.moc"
