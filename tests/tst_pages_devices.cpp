@@ -51,6 +51,7 @@ private slots:
     void twoDevicesInAnswerOrder();
     void laterAnswerKeepsChosenDevice();
     void unlistedEntryBeforeDoesNotShiftSelection();
+    void pickAfterRescanBeforeAnyAnswer();
 };
 
 void TestPagesDevices::answerIsListedUnderItsName_data()
@@ -201,6 +202,33 @@ void TestPagesDevices::unlistedEntryBeforeDoesNotShiftSelection()
     QCOMPARE(bench.dev.commands(), QList<QByteArray>{frame1(0xA5, 1)});
     QTest::qWait(QuietMs);
     QCOMPARE(other.commands(), QList<QByteArray>());
+}
+
+void TestPagesDevices::pickAfterRescanBeforeAnyAnswer()
+{
+    FakeBench bench;
+    FakeDevice second(SecondDeviceAddress);
+    QVERIFY(bench.dev.bound() && second.bound());
+    bench.w.scanner()->setScanTargets({SecondDeviceAddress, DeviceAddress});
+    QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
+
+    button(bench.w, QStringLiteral("btn_scan"))->click();
+    QVERIFY(bench.dev.waitDiscovery() && second.waitDiscovery());
+    second.answerDiscovery(QStringLiteral("QX7316"));
+    QVERIFY(waitFor([&] { return list->count() == 1; }));
+    bench.dev.answerDiscovery(QStringLiteral("QX7316"));
+    QVERIFY(waitFor([&] { return list->count() == 2; }));
+
+    // A new scan empties the table; the list still shows both devices until
+    // an answer comes. Picking one now must still address it properly.
+    button(bench.w, QStringLiteral("btn_scan"))->click();
+    QVERIFY(bench.dev.waitDiscovery() && second.waitDiscovery());
+    QCOMPARE(bench.w.scanner()->GetDevCount(), 0);
+    QCOMPARE(list->count(), 2);
+    bench.dev.frames.clear();
+    list->setCurrentIndex(1);
+    QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
+    QCOMPARE(bench.dev.commands(), QList<QByteArray>{readAllRequest()});
 }
 
 QTEST_MAIN(TestPagesDevices)

@@ -7,9 +7,9 @@
 #include <array>
 #include <functional>
 
+#include "fourscren.h"
 #include "settings_record.h"
 
-class FourScren;
 class Vanto7356_workdata;
 class QButtonGroup;
 class QComboBox;
@@ -204,9 +204,10 @@ private:
     quint8 settings_record[SettingsRecord::Size];
 
     std::array<InputRow, 4> rows;
-    // Table index of each device list item: entries whose names are not
-    // listed make the two differ.
-    QVector<int> listed_entries;
+    // The device behind each list item. A copy, not a table index: unlisted
+    // names make the two orders differ, and a new scan empties the table
+    // while the list still shows the old devices.
+    QVector<DevEntry> listed_devices;
     bool rebuilding_list = false;
     QLabel *label_message = nullptr;
 };

@@ -23,7 +23,7 @@ void Vanto_Widget::show_dev_name()
     const QString selected = workdata->deviceAddress();
     rebuilding_list = true;
     ui->comboBox_devName->clear();
-    listed_entries.clear();
+    listed_devices.clear();
     int keep = -1;
     for (int i = 0; i < fourScren->GetDevCount(); ++i) {
         const DevEntry &entry = fourScren->device(i);
@@ -32,8 +32,8 @@ void Vanto_Widget::show_dev_name()
         if (name.contains(QLatin1String("5862")))
             continue;
         if (keep < 0 && !selected.isEmpty() && address == selected)
-            keep = listed_entries.size();
-        listed_entries << i;
+            keep = listed_devices.size();
+        listed_devices << entry;
         ui->comboBox_devName->addItem(ValueCodes::displayName(name) + Separator + address);
     }
     if (keep >= 0)
@@ -55,10 +55,10 @@ void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index)
     if (rebuilding_list)
         return;
     const QStringList parts = ui->comboBox_devName->currentText().split(Separator);
-    if (parts.size() < 2 || index < 0 || index >= listed_entries.size())
+    if (parts.size() < 2 || index < 0 || index >= listed_devices.size())
         return;
     const QString address = parts.at(1);
-    const DevEntry &entry = fourScren->device(listed_entries.at(index));
+    const DevEntry &entry = listed_devices.at(index);
     workdata->select_device(address, entry.id[0], entry.id[1]);
     workdata->send_read_all();
 
