@@ -15,6 +15,7 @@
 #include "fourscren.h"
 #include "settings_record.h"
 #include "simdevice.h"
+#include "test_support.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
@@ -135,26 +136,7 @@ inline QByteArray reportFrame(const QByteArray &body)
     return blockFrame(0x90, block);
 }
 
-// What the simulator and a factory-fresh device report.
-inline StatusReport factoryReport()
-{
-    StatusReport r;
-    r.firmware[0] = 12;
-    r.firmware[1] = 34;
-    r.audioSource = 0;
-    r.record.deviceName = QStringLiteral("QX7316");
-    for (int i = 0; i < 4; ++i) {
-        UmdSettings &u = r.record.umd[size_t(i)];
-        u.enable = 1;
-        u.position = 1;
-        u.textColor = 7;
-        u.backgroundColor = 15;
-        u.text = QStringLiteral("SDI %1").arg(i + 1);
-        r.record.meter[size_t(i)] = MeterSettings{1, 0, 0};
-        r.record.status[size_t(i)] = StatusSettings{1, 0, 7, 15};
-    }
-    return r;
-}
+using TestSupport::factoryReport;
 
 // The 235 bytes of the record that "Load Defaults" sends, written out by hand.
 inline QByteArray defaultsRecord()

@@ -2,6 +2,7 @@
 // loopback: a plain socket on 127.0.0.2 port 7000 stands in for the device.
 
 #include "fourscren.h"
+#include "test_support.h"
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
 
@@ -69,11 +70,8 @@ const QByteArray ReadAllFrame = hx("a5 6c 14 00 a3 ff 01 00 00 00 00 00 00 00 00
 
 using Sender = std::function<void(Vanto7356_workdata &)>;
 
-struct Datagram {
-    QByteArray bytes;
-    QHostAddress from;
-    quint16 port = 0;
-};
+using TestSupport::Datagram;
+using TestSupport::receive;
 
 } // namespace
 
@@ -97,7 +95,6 @@ private slots:
 private:
     std::unique_ptr<QUdpSocket> bindDevice(const char *address);
     // Waits a few seconds for one datagram on a device socket.
-    bool receive(QUdpSocket &socket, Datagram *out);
 
     std::unique_ptr<Vanto7356_workdata> data;
     std::unique_ptr<QUdpSocket> device;
@@ -109,19 +106,6 @@ std::unique_ptr<QUdpSocket> TestCommands::bindDevice(const char *address)
     if (!socket->bind(QHostAddress(QString::fromLatin1(address)), Port, Share))
         return nullptr;
     return socket;
-}
-
-bool TestCommands::receive(QUdpSocket &socket, Datagram *out)
-{
-    QDeadlineTimer deadline(3000);
-    while (!socket.hasPendingDatagrams() && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (!socket.hasPendingDatagrams())
-        return false;
-    out->bytes.resize(int(socket.pendingDatagramSize()));
-    const qint64 n = socket.readDatagram(out->bytes.data(), out->bytes.size(), &out->from, &out->port);
-    out->bytes.resize(int(qMax<qint64>(n, 0)));
-    return n >= 0;
 }
 
 void TestCommands::init()

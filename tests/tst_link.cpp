@@ -3,6 +3,7 @@
 // addresses only, never to the broadcast address.
 
 #include "fourscren.h"
+#include "test_support.h"
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
 
@@ -73,24 +74,8 @@ QByteArray corrupted(QByteArray frame, int at)
     return frame;
 }
 
-struct Datagram {
-    QByteArray bytes;
-    QHostAddress from;
-    quint16 port = 0;
-};
-
-bool receive(QUdpSocket &socket, Datagram *out)
-{
-    QDeadlineTimer deadline(3000);
-    while (!socket.hasPendingDatagrams() && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (!socket.hasPendingDatagrams())
-        return false;
-    out->bytes.resize(int(socket.pendingDatagramSize()));
-    const qint64 n = socket.readDatagram(out->bytes.data(), out->bytes.size(), &out->from, &out->port);
-    out->bytes.resize(int(qMax<qint64>(n, 0)));
-    return n >= 0;
-}
+using TestSupport::Datagram;
+using TestSupport::receive;
 
 QByteArray nameOf(const DevEntry &e) { return QByteArray(e.name, e.nameLength); }
 

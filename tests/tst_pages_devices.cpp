@@ -39,6 +39,23 @@ NetworkFields networkFields(const Vanto_Widget &w)
             edit(w, QStringLiteral("lineEdit_page6_gateway"))->text()};
 }
 
+// The second device (127.0.0.3) answers first, then the bench's (127.0.0.2).
+bool listTwoDevices(FakeBench &bench, FakeDevice &second)
+{
+    QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
+    bench.w.scanner()->setScanTargets({SecondDeviceAddress, DeviceAddress});
+    if (!bench.dev.bound() || !second.bound())
+        return false;
+    button(bench.w, QStringLiteral("btn_scan"))->click();
+    if (!bench.dev.waitDiscovery() || !second.waitDiscovery())
+        return false;
+    second.answerDiscovery(QStringLiteral("QX7316"));
+    if (!waitFor([&] { return list->count() == 1; }))
+        return false;
+    bench.dev.answerDiscovery(QStringLiteral("QX7316"));
+    return waitFor([&] { return list->count() == 2; });
+}
+
 } // namespace
 
 class TestPagesDevices : public QObject
@@ -136,16 +153,8 @@ void TestPagesDevices::laterAnswerKeepsChosenDevice()
 {
     FakeBench bench;
     FakeDevice second(SecondDeviceAddress);
-    QVERIFY(bench.dev.bound() && second.bound());
-    bench.w.scanner()->setScanTargets({SecondDeviceAddress, DeviceAddress});
     QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
-
-    button(bench.w, QStringLiteral("btn_scan"))->click();
-    QVERIFY(bench.dev.waitDiscovery() && second.waitDiscovery());
-    second.answerDiscovery(QStringLiteral("QX7316"));
-    QVERIFY(waitFor([&] { return list->count() == 1; }));
-    bench.dev.answerDiscovery(QStringLiteral("QX7316"));
-    QVERIFY(waitFor([&] { return list->count() == 2; }));
+    QVERIFY(listTwoDevices(bench, second));
 
     // The user picks the second device: it is asked for its settings.
     list->setCurrentIndex(1);
@@ -208,16 +217,8 @@ void TestPagesDevices::pickAfterRescanBeforeAnyAnswer()
 {
     FakeBench bench;
     FakeDevice second(SecondDeviceAddress);
-    QVERIFY(bench.dev.bound() && second.bound());
-    bench.w.scanner()->setScanTargets({SecondDeviceAddress, DeviceAddress});
     QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
-
-    button(bench.w, QStringLiteral("btn_scan"))->click();
-    QVERIFY(bench.dev.waitDiscovery() && second.waitDiscovery());
-    second.answerDiscovery(QStringLiteral("QX7316"));
-    QVERIFY(waitFor([&] { return list->count() == 1; }));
-    bench.dev.answerDiscovery(QStringLiteral("QX7316"));
-    QVERIFY(waitFor([&] { return list->count() == 2; }));
+    QVERIFY(listTwoDevices(bench, second));
 
     // A new scan empties the table; the list still shows both devices until
     // an answer comes. Picking one now must still address it properly.

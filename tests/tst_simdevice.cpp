@@ -4,6 +4,7 @@
 #include "fourscren.h"
 #include "settings_record.h"
 #include "simdevice.h"
+#include "test_support.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
@@ -88,27 +89,6 @@ QList<QNetworkDatagram> collect(QUdpSocket &socket, int count)
             got << socket.receiveDatagram();
     }
     return got;
-}
-
-// What the device reports when nothing has been changed.
-StatusReport factoryReport()
-{
-    StatusReport r;
-    r.firmware[0] = 12;
-    r.firmware[1] = 34;
-    r.audioSource = 0;
-    r.record.deviceName = QStringLiteral("QX7316");
-    for (int i = 0; i < 4; ++i) {
-        UmdSettings &u = r.record.umd[size_t(i)];
-        u.enable = 1;
-        u.position = 1;
-        u.textColor = 7;
-        u.backgroundColor = 15;
-        u.text = QStringLiteral("SDI %1").arg(i + 1);
-        r.record.meter[size_t(i)] = MeterSettings{1, 0, 0};
-        r.record.status[size_t(i)] = StatusSettings{1, 0, 7, 15};
-    }
-    return r;
 }
 
 QByteArray bodyOf(const QByteArray &reportFrame)
@@ -304,7 +284,7 @@ void TestSimDevice::readAllReport()
     QCOMPARE(report->firmwareText(), QStringLiteral("Ver 1.2.3.4"));
     QCOMPARE(report->record.deviceName, QStringLiteral("QX7316"));
     QCOMPARE(report->audioSource, 0);
-    QCOMPARE(report->body(), factoryReport().body());
+    QCOMPARE(report->body(), TestSupport::factoryReport().body());
     QCOMPARE(report->record.umd[2].text, QStringLiteral("SDI 3"));
     QCOMPARE(report->record.status[3].backgroundColor, 15);
 
@@ -320,7 +300,7 @@ void TestSimDevice::commands_data()
     QTest::addColumn<QByteArray>("body"); // of the next report
 
     auto row = [](const char *tag, const QByteArray &frame, const QString &line, auto change) {
-        StatusReport expected = factoryReport();
+        StatusReport expected = TestSupport::factoryReport();
         change(expected);
         QTest::newRow(tag) << frame << line << expected.body();
     };
@@ -415,7 +395,7 @@ void TestSimDevice::commands_data()
         QStringLiteral("ignored frame code 0xa3 from 127.0.0.1: no preset slot 3"), unchanged);
     row("short record", blockFrame(WholeRecord, QByteArray(100, '\1')),
         QStringLiteral("ignored frame code 0xa6 from 127.0.0.1: frame too short"), unchanged);
-    row("own report back", blockFrame(ReadAll, QByteArray(1, '\0') + factoryReport().body()),
+    row("own report back", blockFrame(ReadAll, QByteArray(1, '\0') + TestSupport::factoryReport().body()),
         QStringLiteral("ignored frame code 0x90 from 127.0.0.1: status report, not a request"), unchanged);
 }
 
