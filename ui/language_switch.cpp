@@ -16,12 +16,6 @@ QStringList pick(bool english, const char *const (&en)[N], const char *const (&z
     return english ? items(en) : items(zh);
 }
 
-void refill(std::initializer_list<QComboBox *> boxes, const QStringList &list)
-{
-    for (QComboBox *box : boxes)
-        box->addItems(list);
-}
-
 } // namespace
 
 void Vanto_Widget::fill_output_lists(bool en)
@@ -32,50 +26,39 @@ void Vanto_Widget::fill_output_lists(bool en)
     ui->comboBox_page2_border_color->addItems(pick(en, ValueCodes::BorderColors, Languages::BorderColorsZh));
 }
 
+void Vanto_Widget::refill_columns(const QVector<QPair<QComboBox *InputRow::*, QStringList>> &columns)
+{
+    for (const auto &column : columns)
+        for (const InputRow &r : rows)
+            (r.*column.first)->clear();
+    for (const auto &column : columns)
+        for (const InputRow &r : rows)
+            (r.*column.first)->addItems(column.second);
+}
+
 void Vanto_Widget::fill_umd_lists(bool en)
 {
-    for (const InputRow &r : rows)
-        for (QComboBox *box : {r.umdEnable, r.umdPosition, r.umdTextColor, r.umdBackgroundColor})
-            box->clear();
-    const QStringList onOff = pick(en, ValueCodes::OnOff, Languages::OnOffZh);
-    const QStringList positions = pick(en, ValueCodes::ThreePositions, Languages::ThreePositionsZh);
     const QStringList colors = pick(en, ValueCodes::Colors, Languages::ColorsZh);
-    refill({rows[0].umdEnable, rows[1].umdEnable, rows[2].umdEnable, rows[3].umdEnable}, onOff);
-    refill({rows[0].umdPosition, rows[1].umdPosition, rows[2].umdPosition, rows[3].umdPosition}, positions);
-    refill({rows[0].umdTextColor, rows[1].umdTextColor, rows[2].umdTextColor, rows[3].umdTextColor}, colors);
-    refill({rows[0].umdBackgroundColor, rows[1].umdBackgroundColor, rows[2].umdBackgroundColor,
-            rows[3].umdBackgroundColor}, colors);
+    refill_columns({{&InputRow::umdEnable, pick(en, ValueCodes::OnOff, Languages::OnOffZh)},
+                    {&InputRow::umdPosition, pick(en, ValueCodes::ThreePositions, Languages::ThreePositionsZh)},
+                    {&InputRow::umdTextColor, colors},
+                    {&InputRow::umdBackgroundColor, colors}});
 }
 
 void Vanto_Widget::fill_meter_lists(bool en)
 {
-    for (const InputRow &r : rows)
-        for (QComboBox *box : {r.meterEnable, r.meterPosition, r.meterChannel})
-            box->clear();
-    const QStringList onOff = pick(en, ValueCodes::OnOff, Languages::OnOffZh);
-    const QStringList positions = pick(en, ValueCodes::TwoPositions, Languages::TwoPositionsZh);
-    const QStringList channels = pick(en, ValueCodes::Channels, Languages::ChannelsZh);
-    refill({rows[0].meterEnable, rows[1].meterEnable, rows[2].meterEnable, rows[3].meterEnable}, onOff);
-    refill({rows[0].meterPosition, rows[1].meterPosition, rows[2].meterPosition, rows[3].meterPosition},
-           positions);
-    refill({rows[0].meterChannel, rows[1].meterChannel, rows[2].meterChannel, rows[3].meterChannel}, channels);
+    refill_columns({{&InputRow::meterEnable, pick(en, ValueCodes::OnOff, Languages::OnOffZh)},
+                    {&InputRow::meterPosition, pick(en, ValueCodes::TwoPositions, Languages::TwoPositionsZh)},
+                    {&InputRow::meterChannel, pick(en, ValueCodes::Channels, Languages::ChannelsZh)}});
 }
 
 void Vanto_Widget::fill_status_lists(bool en)
 {
-    for (const InputRow &r : rows)
-        for (QComboBox *box : {r.statusEnable, r.statusPosition, r.statusTextColor, r.statusBackgroundColor})
-            box->clear();
-    const QStringList onOff = pick(en, ValueCodes::OnOff, Languages::OnOffZh);
-    const QStringList positions = pick(en, ValueCodes::ThreePositions, Languages::ThreePositionsZh);
     const QStringList colors = pick(en, ValueCodes::Colors, Languages::ColorsZh);
-    refill({rows[0].statusEnable, rows[1].statusEnable, rows[2].statusEnable, rows[3].statusEnable}, onOff);
-    refill({rows[0].statusPosition, rows[1].statusPosition, rows[2].statusPosition, rows[3].statusPosition},
-           positions);
-    refill({rows[0].statusTextColor, rows[1].statusTextColor, rows[2].statusTextColor,
-            rows[3].statusTextColor}, colors);
-    refill({rows[0].statusBackgroundColor, rows[1].statusBackgroundColor, rows[2].statusBackgroundColor,
-            rows[3].statusBackgroundColor}, colors);
+    refill_columns({{&InputRow::statusEnable, pick(en, ValueCodes::OnOff, Languages::OnOffZh)},
+                    {&InputRow::statusPosition, pick(en, ValueCodes::ThreePositions, Languages::ThreePositionsZh)},
+                    {&InputRow::statusTextColor, colors},
+                    {&InputRow::statusBackgroundColor, colors}});
 }
 
 void Vanto_Widget::fill_function_lists(bool en)
@@ -88,18 +71,16 @@ void Vanto_Widget::fill_function_lists(bool en)
 
 QVector<QComboBox *> Vanto_Widget::language_kept_boxes() const
 {
+    static QComboBox *InputRow::*const columns[] = {
+        &InputRow::umdEnable,      &InputRow::umdPosition,     &InputRow::umdTextColor,
+        &InputRow::umdBackgroundColor, &InputRow::meterEnable, &InputRow::meterPosition,
+        &InputRow::meterChannel,   &InputRow::statusEnable,    &InputRow::statusPosition,
+        &InputRow::statusTextColor, &InputRow::statusBackgroundColor,
+    };
     QVector<QComboBox *> boxes{ui->comboBox_page2_border_enable, ui->comboBox_page2_border_color};
-    for (const InputRow &r : rows) boxes << r.umdEnable;
-    for (const InputRow &r : rows) boxes << r.umdPosition;
-    for (const InputRow &r : rows) boxes << r.umdTextColor;
-    for (const InputRow &r : rows) boxes << r.umdBackgroundColor;
-    for (const InputRow &r : rows) boxes << r.meterEnable;
-    for (const InputRow &r : rows) boxes << r.meterPosition;
-    for (const InputRow &r : rows) boxes << r.meterChannel;
-    for (const InputRow &r : rows) boxes << r.statusEnable;
-    for (const InputRow &r : rows) boxes << r.statusPosition;
-    for (const InputRow &r : rows) boxes << r.statusTextColor;
-    for (const InputRow &r : rows) boxes << r.statusBackgroundColor;
+    for (QComboBox *InputRow::*column : columns)
+        for (const InputRow &r : rows)
+            boxes << r.*column;
     boxes << ui->comboBox_page6_character_size << ui->comboBox_page6_setting;
     return boxes;
 }

@@ -135,6 +135,7 @@ private:
     // Navigation and languages (navigation.cpp, languages.cpp)
     void setup_navigation();
     void fill_output_lists(bool english);
+    void refill_columns(const QVector<QPair<QComboBox *InputRow::*, QStringList>> &columns);
     void fill_umd_lists(bool english);
     void fill_meter_lists(bool english);
     void fill_status_lists(bool english);
