@@ -31,8 +31,13 @@ private slots:
         FourScren scanner;
         QCOMPARE(scanner.getScanTargets(), QList<QHostAddress>{QHostAddress(QHostAddress::Broadcast)});
         QSignalSpy found(&scanner, &FourScren::sigend_datapack);
-        scanner.SendBroadcast();
-        QVERIFY(found.wait(5000));
+        // The simulator may still be starting on the other host: ask again,
+        // a bounded number of times.
+        for (int attempt = 0; attempt < 10 && found.isEmpty(); ++attempt) {
+            scanner.SendBroadcast();
+            found.wait(1000);
+        }
+        QCOMPARE(found.count(), 1);
         QCOMPARE(scanner.GetDevCount(), 1);
         const DevEntry &entry = scanner.device(0);
         QCOMPARE(QHostAddress(entry.address), QHostAddress(QStringLiteral("10.77.0.2")));

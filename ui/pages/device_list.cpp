@@ -57,7 +57,7 @@ void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index)
     const QStringList parts = ui->comboBox_devName->currentText().split(Separator);
     if (parts.size() < 2 || index < 0 || index >= listed_devices.size())
         return;
-    const QString address = parts.at(1);
+    const QString &address = parts.at(1);
     const DevEntry &entry = listed_devices.at(index);
     workdata->select_device(address, entry.id[0], entry.id[1]);
     workdata->send_read_all();
