@@ -54,6 +54,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "Demo device: %s\n", qPrintable(error));
             return 1;
         }
+        // Show what the simulated device hears, as its console program does.
+        QObject::connect(demoDevice, &SimDevice::logLine, [](const QString &line) {
+            std::printf("device: %s\n", qPrintable(line));
+            std::fflush(stdout);
+        });
         targets = {options.bindAddress};
     }
     if (!targets.isEmpty())
