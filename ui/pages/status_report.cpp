@@ -20,25 +20,20 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     btnGrpMode_clicked(uint8_t(r.layoutMode));
     apply_border_enable(r.borderEnable);
     ui->comboBox_page6_character_size->setCurrentIndex(r.characterSize);
-    for (int i = 0; i < 4; ++i) {
-        const InputRow &row = rows[size_t(i)];
-        const UmdSettings &u = r.umd[size_t(i)];
+    // One pass per input: the lists of different pages do not affect each other.
+    for (size_t i = 0; i < 4; ++i) {
+        const InputRow &row = rows[i];
+        const UmdSettings &u = r.umd[i];
         row.umdEnable->setCurrentIndex(u.enable);
         row.umdPosition->setCurrentIndex(u.position);
         row.umdTextColor->setCurrentIndex(u.textColor);
         row.umdBackgroundColor->setCurrentIndex(u.backgroundColor);
         row.umdText->setText(u.text);
-    }
-    for (int i = 0; i < 4; ++i) {
-        const InputRow &row = rows[size_t(i)];
-        const MeterSettings &m = r.meter[size_t(i)];
+        const MeterSettings &m = r.meter[i];
         row.meterEnable->setCurrentIndex(m.enable);
         row.meterPosition->setCurrentIndex(ValueCodes::meterPositionFromReport(quint8(m.position)));
         row.meterChannel->setCurrentIndex(m.channel);
-    }
-    for (int i = 0; i < 4; ++i) {
-        const InputRow &row = rows[size_t(i)];
-        const StatusSettings &s = r.status[size_t(i)];
+        const StatusSettings &s = r.status[i];
         row.statusEnable->setCurrentIndex(s.enable);
         row.statusPosition->setCurrentIndex(s.position);
         row.statusTextColor->setCurrentIndex(s.textColor);
