@@ -1,6 +1,6 @@
 #include "fourscren.h"
-#include "look.h"
 #include "simdevice.h"
+#include "startup.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
 
@@ -10,30 +10,70 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
-int main(int argc, char *argv[])
+namespace {
+
+
+struct Options {
+    QCommandLineOption scan{QStringLiteral("scan-address"),
+                            QStringLiteral("Send discovery requests to ADDR instead of the broadcast address "
+                                           "(repeatable)."),
+                            QStringLiteral("ADDR")};
+    QCommandLineOption demo{QStringLiteral("demo"),
+                            QStringLiteral("Run a simulated device on 127.0.0.2 inside the tool and scan only "
+                                           "that address.")};
+    QCommandLineOption shot{QStringLiteral("screenshot"),
+                            QStringLiteral("Once the first status report is shown, save the window to FILE and "
+                                           "quit (exit code 1 if no report arrives in time)."),
+                            QStringLiteral("FILE")};
+    QCommandLineOption shotTimeout{QStringLiteral("screenshot-timeout"),
+                                   QStringLiteral("How long --screenshot waits for a report (default 10000)."),
+                                   QStringLiteral("MS"), QStringLiteral("10000")};
+};
+
+void describe(QCommandLineParser &parser, const Options &options)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QUAD SPLIT Configuration"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.2.9"));
-
-    QCommandLineParser parser;
+    QCoreApplication::setApplicationName(QStringLiteral("QUAD SPLIT Configuration"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2.9"));
     parser.setApplicationDescription(QStringLiteral("Configuration tool for the QUAD SPLIT multiviewer."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption scanOption(QStringLiteral("scan-address"),
-        QStringLiteral("Send discovery requests to ADDR instead of the broadcast address (repeatable)."),
-        QStringLiteral("ADDR"));
-    const QCommandLineOption demoOption(QStringLiteral("demo"),
-        QStringLiteral("Run a simulated device on 127.0.0.2 inside the tool and scan only that address."));
-    const QCommandLineOption shotOption(QStringLiteral("screenshot"),
-        QStringLiteral("Once the first status report is shown, save the window to FILE and quit."),
-        QStringLiteral("FILE"));
-    parser.addOptions({scanOption, demoOption, shotOption});
+    parser.addOptions({options.scan, options.demo, options.shot, options.shotTimeout});
+}
+
+// --help and --version print and leave; they need no display.
+bool asksForTextOnly(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char *flag : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], flag) == 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const Options options;
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCommandLineParser parser;
+        describe(parser, options);
+        parser.process(app); // prints and exits
+        return 0;
+    }
+
+    Startup::prepareProcess();
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    describe(parser, options);
     parser.process(app);
 
     QList<QHostAddress> targets;
-    for (const QString &text : parser.values(scanOption)) {
+    for (const QString &text : parser.values(options.scan)) {
         const QHostAddress address(text);
         if (address.protocol() != QAbstractSocket::IPv4Protocol) {
             std::fprintf(stderr, "Not an IPv4 address: %s\n", qPrintable(text));
@@ -42,13 +82,14 @@ int main(int argc, char *argv[])
         targets << address;
     }
 
+    Startup::prepareApplication();
     Vanto_Widget w;
 
     SimDevice *demoDevice = nullptr;
-    if (parser.isSet(demoOption)) {
-        SimDeviceOptions options;
-        options.bindAddress = QHostAddress(QStringLiteral("127.0.0.2"));
-        demoDevice = new SimDevice(options, &w);
+    if (parser.isSet(options.demo)) {
+        SimDeviceOptions simOptions;
+        simOptions.bindAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+        demoDevice = new SimDevice(simOptions, &w);
         QString error;
         if (!demoDevice->start(&error)) {
             std::fprintf(stderr, "Demo device: %s\n", qPrintable(error));
@@ -59,27 +100,34 @@ int main(int argc, char *argv[])
             std::printf("device: %s\n", qPrintable(line));
             std::fflush(stdout);
         });
-        targets = {options.bindAddress};
+        targets = {simOptions.bindAddress};
     }
     if (!targets.isEmpty())
         w.scanner()->setScanTargets(targets);
 
-    const QString shotFile = parser.value(shotOption);
+    const QString shotFile = parser.value(options.shot);
+    bool timeoutOk = false;
+    const int shotTimeoutMs = parser.value(options.shotTimeout).toInt(&timeoutOk);
+    if (!timeoutOk || shotTimeoutMs <= 0) {
+        std::fprintf(stderr, "Not a time in milliseconds: %s\n", qPrintable(parser.value(options.shotTimeout)));
+        return 2;
+    }
     if (!shotFile.isEmpty()) {
+        // One picture only: later reports must not write the file again.
+        auto shot = std::make_shared<QMetaObject::Connection>();
         // Queued, so the report has been put into the window before the grab.
-        QObject::connect(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data, &w, [&w, shotFile] {
+        *shot = QObject::connect(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data, &w, [&w, shotFile, shot] {
+            QObject::disconnect(*shot);
             const bool saved = w.grab().save(shotFile);
             std::fprintf(saved ? stdout : stderr, saved ? "Screenshot written to %s\n" : "Cannot write %s\n",
                          qPrintable(shotFile));
             QApplication::exit(saved ? 0 : 1);
         }, Qt::QueuedConnection);
+        QTimer::singleShot(shotTimeoutMs, &w, [shotTimeoutMs] {
+            std::fprintf(stderr, "No device answered within %d ms: no screenshot written\n", shotTimeoutMs);
+            QApplication::exit(1);
+        });
     }
-
-    Look::installFontSubstitutes();
-    QFont font = QApplication::font();
-    font.setPointSize(8);
-    font.setFamily(QStringLiteral("Microsoft YaHei"));
-    QApplication::setFont(font);
 
     w.show();
     if (demoDevice)

@@ -67,7 +67,9 @@ SettingsRecord SettingsRecord::decode(const QByteArray &b)
     QByteArray name;
     for (int i = 0; i < NameSize && at(b, NameOffset + i) != 0; ++i)
         name += char(at(b, NameOffset + i));
-    r.deviceName = QString::fromUtf8(name);
+    // One byte per character, as the tool writes them: a name typed as
+    // "Café" must read back as "Café" (plain ASCII reads the same either way).
+    r.deviceName = QString::fromLatin1(name);
 
     for (int i = 0; i < 4; ++i) {
         UmdSettings &u = r.umd[size_t(i)];
@@ -84,7 +86,7 @@ SettingsRecord SettingsRecord::decode(const QByteArray &b)
                 break;
             text += char(c);
         }
-        u.text = QString::fromUtf8(text);
+        u.text = QString::fromLatin1(text);
 
         MeterSettings &m = r.meter[size_t(i)];
         const int mb = MeterOffset + i * MeterSize;

@@ -56,7 +56,8 @@ struct SettingsRecord {
     QByteArray encode() const;
 
     // Reads a record as a device reports it: name up to its first zero,
-    // UMD text from the first byte of each unit, meter position 1 or 2 as Right.
+    // UMD text from the first byte of each unit, both one Latin-1 character
+    // per byte; meter position 1 or 2 as Right.
     // Bytes missing at the end read as zero.
     static SettingsRecord decode(const QByteArray &record);
 };

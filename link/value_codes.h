@@ -47,6 +47,7 @@ constexpr int InputCount = 4;
 constexpr int LayoutModeCount = 20;
 constexpr int ColorCount = 16;
 constexpr int UmdTextMaxChars = 16;
+constexpr int DeviceNameMaxChars = 16; // the report's 17-byte field keeps a zero after it
 
 // English item texts, index = code. The Chinese sets live with the languages.
 extern const char *const OutputFormats[16];

@@ -15,6 +15,7 @@
 #include "fourscren.h"
 #include "settings_record.h"
 #include "simdevice.h"
+#include "startup.h"
 #include "test_support.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
@@ -197,6 +198,11 @@ inline void typeAndReturn(QLineEdit *line, const QString &text)
 
 // ---------------------------------------------------------------- fixtures
 
+// The application font as the program sets it, before the window is built.
+struct ProgramLook {
+    ProgramLook() { Startup::prepareApplication(); }
+};
+
 // A bare socket in the device's place: it sees every frame the tool sends it
 // and answers only when told to.
 class FakeDevice
@@ -314,6 +320,7 @@ public:
         return dev.commands();
     }
 
+    ProgramLook look;
     Vanto_Widget w;
     FakeDevice dev;
     QSignalSpy reports;
@@ -390,6 +397,7 @@ public:
         return frames;
     }
 
+    ProgramLook look;
     Vanto_Widget w;
     SimDevice sim;
     QSignalSpy reports;

@@ -7,6 +7,7 @@
 #include "languages.h"
 #include "look.h"
 #include "simdevice.h"
+#include "startup.h"
 #include "top.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
@@ -41,6 +42,7 @@ T *find(const QWidget *window, const QString &name)
 // A window that can only ever scan the simulated device's address.
 std::unique_ptr<Vanto_Widget> makeWindow()
 {
+    Startup::prepareApplication();
     auto window = std::make_unique<Vanto_Widget>();
     window->scanner()->setScanTargets({DeviceAddress});
     return window;
@@ -181,6 +183,10 @@ private slots:
 
     void languageSwitch_data();
     void languageSwitch();
+    void languageSwitchReentersNoHandler();
+    void statusLineFollowsLanguage();
+    void tabOrderFollowsScreen_data();
+    void tabOrderFollowsScreen();
 
     void titleBarDrag_data();
     void titleBarDrag();
@@ -689,17 +695,19 @@ void TestMainWindow::slotsConnectByName()
 void TestMainWindow::navigation_data()
 {
     QTest::addColumn<int>("id");
-    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<int>("key"); // 0: a mouse click
 
-    for (bool keyboard : {false, true})
+    const QPair<int, const char *> ways[] = {
+        {0, "click"}, {Qt::Key_Space, "space"}, {Qt::Key_Return, "return"}, {Qt::Key_Enter, "enter"}};
+    for (const auto &way : ways)
         for (int id = 0; id < 6; ++id)
-            QTest::addRow("%s %s", NavigationButtons[id], keyboard ? "space" : "click") << id << keyboard;
+            QTest::addRow("%s %s", NavigationButtons[id], way.second) << id << way.first;
 }
 
 void TestMainWindow::navigation()
 {
     QFETCH(int, id);
-    QFETCH(bool, keyboard);
+    QFETCH(int, key);
 
     startConnected();
     if (QTest::currentTestFailed())
@@ -714,12 +722,12 @@ void TestMainWindow::navigation()
     QTest::qWait(100);
     frames->clear();
 
-    if (keyboard) {
+    if (key) {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         button->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     } else {
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -851,6 +859,142 @@ void TestMainWindow::languageSwitch()
 }
 
 // --- title bar ------------------------------------------------------------
+
+// Emissions of a list's currentIndexChanged that start while the same list's
+// signal is still being handled: a handler that sets its own list again.
+// Qt 5 does not emit for an unchanged index, Qt 6 does for an empty list, so
+// such a handler runs itself until the stack is gone.
+struct QSignalSpyCallbackSet {
+    typedef void (*BeginCallback)(QObject *caller, int signal_or_method_index, void **argv);
+    typedef void (*EndCallback)(QObject *caller, int signal_or_method_index);
+    BeginCallback signal_begin_callback, slot_begin_callback;
+    EndCallback signal_end_callback, slot_end_callback;
+};
+void Q_CORE_EXPORT qt_register_signal_spy_callbacks(QSignalSpyCallbackSet *callback_set);
+
+namespace {
+struct ReentryWatch {
+    static inline int signalIndex = -1;
+    static inline QHash<QObject *, int> depth;
+    static inline QStringList reentered;
+    static void begin(QObject *caller, int index, void **)
+    {
+        if (index != signalIndex || !qobject_cast<QComboBox *>(caller))
+            return;
+        if (depth[caller]++ > 0 && reentered.size() < 20)
+            reentered << caller->objectName();
+    }
+    static void end(QObject *caller, int index)
+    {
+        if (index == signalIndex && qobject_cast<QComboBox *>(caller))
+            --depth[caller];
+    }
+};
+} // namespace
+
+void TestMainWindow::languageSwitchReentersNoHandler()
+{
+    startConnected();
+    if (QTest::currentTestFailed())
+        return;
+    Vanto_Widget *w = window.get();
+    auto *language = find<QComboBox>(w, QStringLiteral("comboBox_language"));
+
+    ReentryWatch::signalIndex = QComboBox::staticMetaObject.indexOfSignal("currentIndexChanged(int)");
+    ReentryWatch::depth.clear();
+    ReentryWatch::reentered.clear();
+    QSignalSpyCallbackSet callbacks{ReentryWatch::begin, nullptr, ReentryWatch::end, nullptr};
+    qt_register_signal_spy_callbacks(&callbacks);
+    for (int border : {0, 1}) {
+        find<QComboBox>(w, QStringLiteral("comboBox_page2_border_enable"))->setCurrentIndex(border);
+        language->setCurrentIndex(1);
+        language->setCurrentIndex(0);
+    }
+    qt_register_signal_spy_callbacks(nullptr);
+    QVERIFY2(ReentryWatch::reentered.isEmpty(), qPrintable(ReentryWatch::reentered.join(QLatin1Char(' '))));
+}
+
+void TestMainWindow::statusLineFollowsLanguage()
+{
+    startConnected();
+    if (QTest::currentTestFailed())
+        return;
+    Vanto_Widget *w = window.get();
+    auto *language = find<QComboBox>(w, QStringLiteral("comboBox_language"));
+    // A refused network address is one of the messages.
+    find<QLineEdit>(w, QStringLiteral("lineEdit_page6_ip_address"))->setText(QStringLiteral("10.0.0"));
+    find<QPushButton>(w, QStringLiteral("btn_page6_apply"))->click();
+    const QString english = w->statusMessage();
+    QVERIFY2(english.startsWith(QLatin1String("Not sent")), qPrintable(english));
+
+    language->setCurrentIndex(1);
+    QVERIFY2(w->statusMessage().startsWith(QString::fromUtf8("未发送")), qPrintable(w->statusMessage()));
+    language->setCurrentIndex(0);
+    QCOMPARE(w->statusMessage(), english);
+}
+
+void TestMainWindow::tabOrderFollowsScreen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("pageWidgets");
+
+    QStringList output{"comboBox_page2_output_format", "comboBox_page2_border_enable",
+                       "comboBox_page2_switch_source"}; // the colour list is off with the border
+    for (int n : {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1})
+        output << QStringLiteral("btn_mode%1").arg(n);
+    QStringList umd, meter, status;
+    for (int n = 1; n <= 4; ++n) {
+        umd << QStringLiteral("comboBox_page3_umd_enable_%1").arg(n) << QStringLiteral("comboBox_page3_position_%1").arg(n)
+            << QStringLiteral("comboBox_page3_text_color_%1").arg(n)
+            << QStringLiteral("comboBox_page3_background_color_%1").arg(n)
+            << QStringLiteral("lineEdit_page3_content_%1").arg(n);
+        meter << QStringLiteral("comboBox_page4_meter_enable_%1").arg(n) << QStringLiteral("comboBox_page4_position_%1").arg(n)
+              << QStringLiteral("comboBox_page4_channel_%1").arg(n);
+        status << QStringLiteral("comboBox_page5_status_enable_%1").arg(n)
+               << QStringLiteral("comboBox_page5_position_%1").arg(n)
+               << QStringLiteral("comboBox_page5_text_color_%1").arg(n)
+               << QStringLiteral("comboBox_page5_background_color_%1").arg(n);
+    }
+    QTest::newRow("status") << 0
+        << QStringList{"lineEdit_page1_custom_name", "lineEdit_page1_firmware_version", "lineEdit_page1_output_status"};
+    QTest::newRow("output") << 1 << output;
+    QTest::newRow("UMD") << 2 << umd;
+    QTest::newRow("audio meter") << 3 << meter;
+    QTest::newRow("source status") << 4 << status;
+    QTest::newRow("function") << 5
+        << QStringList{"comboBox_page6_character_size", "btn_page6_save_settings", "btn_page6_save_to_custom1",
+                       "btn_page6_load_defaults", "btn_page6_load_settings", "btn_page6_save_to_custom2",
+                       "lineEdit_page6_ip_address", "lineEdit_page6_subnet_mask", "lineEdit_page6_gateway",
+                       "btn_page6_apply"};
+}
+
+void TestMainWindow::tabOrderFollowsScreen()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, pageWidgets);
+
+    startConnected();
+    if (QTest::currentTestFailed())
+        return;
+    Vanto_Widget *w = window.get();
+    find<QPushButton>(w, QLatin1String(NavigationButtons[page]))->click();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto *scan = find<QPushButton>(w, QStringLiteral("btn_scan"));
+    scan->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scan));
+
+    QStringList want{"btn_scan", "comboBox_devName", "comboBox_language"};
+    for (const char *button : NavigationButtons)
+        want << QLatin1String(button);
+    want << pageWidgets;
+    QStringList got{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < want.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        got << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(got, want);
+}
 
 void TestMainWindow::titleBarDrag_data()
 {

@@ -303,10 +303,27 @@ void TestPagesEndToEnd::userChangeSendsExactlyItsFrame_data()
                  return mismatch("custom name", edit(b.w, "lineEdit_page1_custom_name")->text(),
                                  QStringLiteral("Studio A"));
              }));
+    // What the device cannot carry (the omega) is refused while typing.
     row("custom name outside Latin-1", "type", "lineEdit_page1_custom_name", QString::fromUtf8("Caf\xc3\xa9 \xce\xa9"),
-        blockFrame(0x91, QByteArray("Caf\xe9 ?", 7)),
+        blockFrame(0x91, QByteArray("Caf\xe9 ", 6)),
         simHolds("name", [](const SimDevice &s) { return QVariant(s.customName()); },
-                 QString::fromUtf8("Caf\xc3\xa9 ?")));
+                 QString::fromUtf8("Caf\xc3\xa9 ")));
+    // Text a user can type reads back unchanged from the device's report.
+    const QString cafe = QString::fromUtf8("Caf\xc3\xa9 \xc3\x9c");
+    row("custom name Latin-1 round trip", "type", "lineEdit_page1_custom_name", cafe,
+        blockFrame(0x91, QByteArray("Caf\xe9 \xdc", 7)),
+        [cafe](SimBench &b) {
+            if (!b.refresh())
+                return QStringLiteral("no report");
+            return mismatch("custom name", edit(b.w, "lineEdit_page1_custom_name")->text(), cafe);
+        });
+    row("UMD 3 text Latin-1 round trip", "type", "lineEdit_page3_content_3", cafe,
+        frame1Block(0x99, 2, hex("43 00 61 00 66 00 e9 00 20 00 dc 00")),
+        [cafe](SimBench &b) {
+            if (!b.refresh())
+                return QStringLiteral("no report");
+            return mismatch("UMD 3 text", edit(b.w, "lineEdit_page3_content_3")->text(), cafe);
+        });
     row("custom name cut to 16", "type", "lineEdit_page1_custom_name", QStringLiteral("ABCDEFGHIJKLMNOPQRST"),
         blockFrame(0x91, QByteArray("ABCDEFGHIJKLMNOP", 17)),
         simHolds("name", [](const SimDevice &s) { return QVariant(s.customName()); },

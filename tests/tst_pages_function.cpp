@@ -41,6 +41,7 @@ private slots:
     void networkApply();
     void presetKeepsCurrentSettings();
     void characterSizeGuards();
+    void nestedPressesHoldTheGuard();
 };
 
 void TestPagesFunction::loadDefaultsSendsOnlyTheDefaultRecord()
@@ -169,7 +170,7 @@ void TestPagesFunction::applySendsRecordOfThePages()
         want.replace(base + 8, 32, units + QByteArray(32 - units.size(), '\0'));
     };
     setText(0, hex("48 00 69 00"));
-    setText(1, hex("31 00 3f 00")); // outside Latin-1: "?"
+    setText(1, hex("31 00")); // the euro sign was refused while typing
     setText(2, QByteArray());
     setText(3, QByteArray("0\0001\0002\0003\0004\0005\0006\0007\0008\0009\0a\0b\0c\0d\0e\0f\0", 32));
     const QString diff = recordDiff(recordOf(sent.first()), want);
@@ -313,6 +314,43 @@ void TestPagesFunction::characterSizeGuards()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(codeOf(sent.first()), quint8(0xA6));
     QCOMPARE(size->currentIndex(), 0);
+}
+
+// A second press during the first one's wait: each keeps the loading guard
+// until it is done with the widgets, so the device hears two whole records
+// and no stray single command, and ends with what the window shows.
+void TestPagesFunction::nestedPressesHoldTheGuard()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    SimBench b;
+    QVERIFY(b.start());
+    const Vanto_Widget &w = b.w;
+
+    // A settings file unlike the defaults.
+    combo(w, "comboBox_page2_output_format")->setCurrentIndex(5);
+    button(w, "btn_mode3")->click();
+    combo(w, "comboBox_page3_text_color_2")->setCurrentIndex(6);
+    combo(w, "comboBox_page4_channel_3")->setCurrentIndex(4);
+    button(w, "btn_page6_save_settings")->click();
+    QVERIFY(QFileInfo::exists(dir.file(QStringLiteral("userSettings_qx7316.ini"))));
+    QTest::qWait(QuietMs);
+    b.frames.clear();
+
+    // Load Settings pressed 50 ms into Load Defaults' wait.
+    QTimer::singleShot(50, &b.w, [&w] { button(w, "btn_page6_load_settings")->click(); });
+    button(w, "btn_page6_load_defaults")->click();
+    QVERIFY(b.waitFrames(2));
+    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QStringList codes;
+    for (const QByteArray &f : sent)
+        codes << QString::number(codeOf(f), 16);
+    QCOMPARE(codes, (QStringList{"a6", "a6"}));
+
+    // Load Defaults finishes last: its record, and the widgets show it.
+    QCOMPARE(recordOf(sent.last()), defaultsRecord());
+    QCOMPARE(combo(w, "comboBox_page2_output_format")->currentIndex(), 0);
+    QCOMPARE(combo(w, "comboBox_page3_text_color_2")->currentIndex(), 7);
 }
 
 QTEST_MAIN(TestPagesFunction)

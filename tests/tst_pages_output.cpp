@@ -112,6 +112,7 @@ private slots:
     void borderOnOffAndColour();
     void languageSwitchLeavesPreviewAsItWas_data();
     void languageSwitchLeavesPreviewAsItWas();
+    void wheelChangesOnlyAFocusedList();
 };
 
 void TestPagesOutput::layoutArrangesPreview_data()
@@ -311,6 +312,37 @@ void TestPagesOutput::languageSwitchLeavesPreviewAsItWas()
                      qPrintable(QStringLiteral("language %1:\n  now    %2\n  before %3").arg(index).arg(after.at(i), before.at(i))));
     }
     QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>{readAllRequest()});
+}
+
+// A stray scroll over live gear changes nothing; a deliberate choice does.
+void TestPagesOutput::wheelChangesOnlyAFocusedList()
+{
+    FakeBench bench;
+    QVERIFY(bench.start());
+    Vanto_Widget &w = bench.w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    button(w, QStringLiteral("btn_scaling"))->click();
+    bench.dev.frames.clear();
+
+    QComboBox *list = combo(w, QStringLiteral("comboBox_page2_output_format"));
+    QWidget *elsewhere = button(w, QStringLiteral("btn_scan"));
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(elsewhere->hasFocus());
+    const QPoint centre = list->rect().center();
+    QWheelEvent down(centre, list->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &down);
+    QCOMPARE(list->currentIndex(), 0);
+    QVERIFY(!list->hasFocus());
+    QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>());
+
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), 1);
+    QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>{frame1(0x92, 1)});
 }
 
 QTEST_MAIN(TestPagesOutput)

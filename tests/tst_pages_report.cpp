@@ -104,8 +104,9 @@ void TestPagesReport::customName_data()
     QTest::newRow("factory name, lower case") << QByteArray("qx7316") << QStringLiteral("QUAD SPLIT");
     QTest::newRow("mixed case is a name") << QByteArray("Qx7316") << QStringLiteral("Qx7316");
     QTest::newRow("longer name") << QByteArray("QX7316B") << QStringLiteral("QX7316B");
-    QTest::newRow("UTF-8") << QByteArray("B\xc3\xbcro 2") << QString::fromUtf8("B\xc3\xbcro 2");
+    QTest::newRow("Latin-1") << QByteArray("B\xfcro 2") << QString::fromUtf8("B\xc3\xbcro 2");
     QTest::newRow("ends at first zero") << QByteArray("Cam\0xyz", 7) << QStringLiteral("Cam");
+    QTest::newRow("17 bytes, no zero") << QByteArray("ABCDEFGHIJKLMNOPQ") << QStringLiteral("ABCDEFGHIJKLMNOPQ");
 }
 
 void TestPagesReport::customName()
@@ -115,8 +116,19 @@ void TestPagesReport::customName()
     FakeBench bench;
     QVERIFY(bench.discover());
     QVERIFY(bench.sendFrame(reportFrame(withName(factoryReport().body(), field))));
-    QCOMPARE(edit(bench.w, QStringLiteral("lineEdit_page1_custom_name"))->text(), shown);
-    // Shown, not sent back.
+    QLineEdit *name = edit(bench.w, QStringLiteral("lineEdit_page1_custom_name"));
+    QCOMPARE(name->text(), shown);
+
+    // Shown, not sent back: not even when the user merely visits the field.
+    bench.w.show();
+    bench.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&bench.w));
+    name->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_Return);
+    edit(bench.w, QStringLiteral("lineEdit_page1_firmware_version"))->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(!name->hasFocus());
+    QCOMPARE(name->text(), shown);
     QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>{readAllRequest()});
 }
 
@@ -226,7 +238,7 @@ void TestPagesReport::umdTextsReachEditsButNotPreview()
         body.replace(base + 8, 32, units + QByteArray(32 - units.size(), '\0'));
     };
     setText(0, hex("41 00 42 00"), 4);                // "AB"
-    setText(1, hex("4d 00 c3 00 bc 00"), 6);          // "Mü", one UTF-8 byte per unit
+    setText(1, hex("4d 00 fc 00"), 4);                // "Mü", one Latin-1 byte per unit
     setText(2, QByteArray("C\0a\0m\0 \0003\0", 10), 10); // "Cam 3"
     setText(3, QByteArray(), 0);                      // empty
     QVERIFY(bench.sendFrame(reportFrame(body)));

@@ -279,7 +279,8 @@ void TestRecord::deviceName_data()
     QTest::newRow("factory name") << QByteArray("QX7316") << QStringLiteral("QX7316");
     QTest::newRow("up to the first zero") << QByteArray("AB\0CD", 5) << QStringLiteral("AB");
     QTest::newRow("17 bytes, no zero") << QByteArray("ABCDEFGHIJKLMNOPQ") << QStringLiteral("ABCDEFGHIJKLMNOPQ");
-    QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e") << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e");
+    // One byte per character, as the tool sends a name: Latin-1.
+    QTest::newRow("Latin-1") << QByteArray("Gr\xfc\xdf" "e") << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 

@@ -4,7 +4,7 @@
 // green mark on the current page's button, the grey of the others, the cyan
 // device list and, on the output page, the layout pictures.
 
-#include "look.h"
+#include "startup.h"
 #include "simdevice.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
@@ -94,11 +94,7 @@ void TestScreenshots::initTestCase()
     QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
 
     // As the program starts: the window's font, with a stand-in where it is missing.
-    Look::installFontSubstitutes();
-    QFont font = QApplication::font();
-    font.setPointSize(8);
-    font.setFamily(QStringLiteral("Microsoft YaHei"));
-    QApplication::setFont(font);
+    Startup::prepareApplication();
 
     SimDeviceOptions options;
     options.bindAddress = DeviceAddress;

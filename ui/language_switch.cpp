@@ -5,6 +5,7 @@
 #include "value_codes.h"
 
 #include <QAbstractButton>
+#include <QScopedValueRollback>
 
 using ValueCodes::items;
 
@@ -87,7 +88,7 @@ QVector<QComboBox *> Vanto_Widget::language_kept_boxes() const
 
 void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
 {
-    switching_language = true;
+    const QScopedValueRollback<bool> guard(switching_language, true);
     const QVector<QComboBox *> boxes = language_kept_boxes();
     QVector<int> kept;
     for (QComboBox *box : boxes)
@@ -108,9 +109,10 @@ void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
         fill_meter_lists(en);
         fill_status_lists(en);
         fill_function_lists(en);
+        if (label_message)
+            label_message->setText(en ? message_texts.first : message_texts.second);
     }
 
     for (int i = 0; i < boxes.size(); ++i)
         boxes[i]->setCurrentIndex(kept[i]);
-    switching_language = false;
 }

@@ -2,11 +2,15 @@
 #include "ui_vanto_widget.h"
 
 #include "fourscren.h"
+#include "input_guards.h"
 #include "look.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
+#include <QButtonGroup>
+#include <QGridLayout>
 #include <QListView>
+#include <QSet>
 
 static void initResources()
 {
@@ -52,14 +56,82 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     ui->comboBox_page6_setting->hide();
     ui->btn_page6_apply_2->hide();
 
-    // The device keeps 16 characters of its name plus the closing zero.
-    ui->lineEdit_page1_custom_name->setMaxLength(16);
+    setup_input_guards();
+    setup_tab_order();
 
     // Where failures the user must know about are told.
     label_message = new QLabel(this);
     label_message->setObjectName(QStringLiteral("label_message"));
     label_message->setGeometry(20, 610, 900, 31);
     label_message->setStyleSheet(QStringLiteral("color:rgb(255,200,80)"));
+}
+
+void Vanto_Widget::setup_input_guards()
+{
+    // The device keeps 16 characters of its name plus the closing zero, and
+    // reports one byte per character of the name and of each UMD text.
+    ui->lineEdit_page1_custom_name->setValidator(
+        new DeviceTextValidator(ValueCodes::DeviceNameMaxChars, ui->lineEdit_page1_custom_name));
+    for (const InputRow &row : rows)
+        row.umdText->setValidator(new DeviceTextValidator(ValueCodes::UmdTextMaxChars, row.umdText));
+
+    auto *wheelGuard = new WheelGuard(this);
+    const auto lists = findChildren<QComboBox *>();
+    for (QComboBox *list : lists)
+        WheelGuard::protect(list, wheelGuard);
+
+    auto *enterClicks = new EnterClicks(this);
+    for (QAbstractButton *button : btnGrp->buttons())
+        button->installEventFilter(enterClicks);
+}
+
+namespace {
+
+void appendInScreenOrder(QLayout *layout, QVector<QWidget *> &order);
+
+void appendItem(QLayoutItem *item, QVector<QWidget *> &order)
+{
+    if (QWidget *widget = item->widget()) {
+        if (qobject_cast<QGroupBox *>(widget) && widget->layout())
+            appendInScreenOrder(widget->layout(), order);
+        else if (widget->focusPolicy() & Qt::TabFocus)
+            order << widget;
+    } else if (QLayout *inner = item->layout()) {
+        appendInScreenOrder(inner, order);
+    }
+}
+
+// A page's widgets row by row, left to right, nested blocks in place.
+void appendInScreenOrder(QLayout *layout, QVector<QWidget *> &order)
+{
+    auto *grid = qobject_cast<QGridLayout *>(layout);
+    if (!grid) {
+        for (int i = 0; i < layout->count(); ++i)
+            appendItem(layout->itemAt(i), order);
+        return;
+    }
+    QSet<QLayoutItem *> seen;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            QLayoutItem *item = grid->itemAtPosition(r, c);
+            if (item && !seen.contains(item)) {
+                seen.insert(item);
+                appendItem(item, order);
+            }
+        }
+}
+
+} // namespace
+
+void Vanto_Widget::setup_tab_order()
+{
+    QVector<QWidget *> order{ui->btn_scan, ui->comboBox_devName, ui->comboBox_language};
+    for (QAbstractButton *button : btnGrp->buttons())
+        order << button;
+    for (int page = 0; page < ui->stackedWidget->count(); ++page)
+        appendInScreenOrder(ui->stackedWidget->widget(page)->layout(), order);
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 Vanto_Widget::~Vanto_Widget()
@@ -177,9 +249,20 @@ bool Vanto_Widget::english() const
     return ui->comboBox_language->currentIndex() != 1;
 }
 
+void Vanto_Widget::show_message(const QString &englishText, const QString &chineseText)
+{
+    message_texts = {englishText, chineseText};
+    label_message->setText(english() ? englishText : chineseText);
+}
+
 void Vanto_Widget::show_message(const char *englishText, const char *chineseText)
 {
-    label_message->setText(QString::fromUtf8(english() ? englishText : chineseText));
+    show_message(QString::fromUtf8(englishText), QString::fromUtf8(chineseText));
+}
+
+void Vanto_Widget::clear_message()
+{
+    show_message(QString(), QString());
 }
 
 QString Vanto_Widget::statusMessage() const

@@ -129,7 +129,12 @@ private:
     void show_main_panel(bool visible);
     bool listMaySend() const { return !applying_report && !loading_settings && !switching_language; }
     bool textMaySend() const { return !applying_report && !loading_settings; }
+    void setup_input_guards();
+    void setup_tab_order();
+    // The status line; it keeps both languages so a switch can follow.
+    void show_message(const QString &english, const QString &chinese);
     void show_message(const char *english, const char *chinese);
+    void clear_message();
     bool english() const;
 
     // Navigation and languages (navigation.cpp, languages.cpp)
@@ -211,4 +216,5 @@ private:
     QVector<DevEntry> listed_devices;
     bool rebuilding_list = false;
     QLabel *label_message = nullptr;
+    QPair<QString, QString> message_texts; // English, Chinese
 };

@@ -71,13 +71,18 @@ void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index)
 
 void Vanto_Widget::on_lineEdit_page1_custom_name_editingFinished()
 {
-    const QString text = ui->lineEdit_page1_custom_name->text();
-    const int n = text.size();
-    if (n == 0)
+    // Only a name the user changed goes out: merely leaving the field must
+    // not rename the device (to "QUAD SPLIT", say, or a name it reported
+    // longer than the field lets anyone type).
+    QLineEdit *field = ui->lineEdit_page1_custom_name;
+    const QString text = field->text();
+    if (text.isEmpty() || !field->isModified())
         return;
     quint8 block[100] = {};
     const QByteArray latin = text.left(99).toLatin1();
     std::copy(latin.cbegin(), latin.cend(), block);
-    if (textMaySend())
+    if (textMaySend()) {
         workdata->send_custom_name(block, latin.size() + 1);
+        field->setModified(false);
+    }
 }

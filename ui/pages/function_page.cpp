@@ -4,9 +4,10 @@
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QScopedValueRollback>
+#include <QTimer>
 
 namespace {
 
@@ -36,10 +37,11 @@ bool parseDotted(const QString &text, quint8 *out)
 
 void Vanto_Widget::wait_events(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    // Events, clicks and reports included, are handled while it waits;
+    // a timer ends the wait, so nothing spins.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void Vanto_Widget::run_button_action(QPushButton *button, const std::function<void()> &action)
@@ -61,15 +63,14 @@ void Vanto_Widget::on_btn_page6_apply_clicked()
             if (!parseDotted(fields[f]->text(), block + 4 * f)) {
                 static const char *const en[] = {"IP address", "subnet mask", "gateway"};
                 static const char *const zh[] = {"IP地址", "子网掩码", "网关"};
-                label_message->setText(english()
-                    ? QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
-                          .arg(QLatin1String(en[f]))
-                    : QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
-                          .arg(QString::fromUtf8(zh[f])));
+                show_message(QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
+                                 .arg(QLatin1String(en[f])),
+                             QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
+                                 .arg(QString::fromUtf8(zh[f])));
                 return;
             }
         }
-        label_message->clear();
+        clear_message();
         workdata->send_network_address(block, 12);
     });
 }
@@ -138,12 +139,15 @@ void Vanto_Widget::load_defaults_into_widgets()
 
 void Vanto_Widget::on_btn_page6_load_defaults_clicked()
 {
-    loading_settings = true;
-    ui->btn_page6_load_defaults->setStyleSheet(active_button_style);
-    ui->btn_page6_apply_2->setVisible(false);
-    wait_events(200);
-    load_defaults_into_widgets();
-    loading_settings = false;
+    {
+        // Held until this press is done with the widgets, even when another
+        // press runs inside its wait and ends first.
+        const QScopedValueRollback<bool> guard(loading_settings, true);
+        ui->btn_page6_load_defaults->setStyleSheet(active_button_style);
+        ui->btn_page6_apply_2->setVisible(false);
+        wait_events(200);
+        load_defaults_into_widgets();
+    }
     on_btn_page6_apply_2_clicked();
     ui->btn_page6_load_defaults->setStyleSheet(normal_button_style);
 }

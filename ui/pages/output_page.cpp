@@ -52,7 +52,10 @@ void Vanto_Widget::on_comboBox_page2_border_enable_currentIndexChanged(int index
 
 void Vanto_Widget::apply_border_enable(int index)
 {
-    ui->comboBox_page2_border_enable->setCurrentIndex(index);
+    // Only a real change: setting an empty list to -1 again makes Qt 6 emit
+    // the change once more, and this slot would run itself without end.
+    if (ui->comboBox_page2_border_enable->currentIndex() != index)
+        ui->comboBox_page2_border_enable->setCurrentIndex(index);
     if (index == 0) {
         ui->comboBox_page2_border_color->setEnabled(false);
         clear_window_borders();

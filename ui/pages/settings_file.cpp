@@ -2,10 +2,21 @@
 #include "ui_vanto_widget.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSettings>
 
 namespace {
 const QString FileName = QStringLiteral("userSettings_qx7316.ini");
+
+// UMD texts beyond Latin-1 are stored as UTF-8 text, as Qt 6 always does.
+void useUtf8(QSettings &file)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    file.setIniCodec("UTF-8");
+#else
+    Q_UNUSED(file);
+#endif
+}
 }
 
 // The keys in the order the file is written and read. "Postion" is spelled
@@ -50,6 +61,7 @@ void Vanto_Widget::on_btn_page6_save_settings_clicked()
 {
     run_button_action(ui->btn_page6_save_settings, [this] {
         QSettings file(FileName, QSettings::IniFormat);
+        useUtf8(file);
         for (const FileKey &k : settings_file_keys()) {
             if (k.list)
                 file.setValue(k.key, k.list->currentIndex());
@@ -63,7 +75,7 @@ void Vanto_Widget::on_btn_page6_save_settings_clicked()
             show_message("Settings not saved: cannot write userSettings_qx7316.ini here.",
                          "设置未保存：无法写入 userSettings_qx7316.ini。");
         else
-            label_message->clear();
+            clear_message();
     });
 }
 
@@ -80,25 +92,28 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
         return;
     }
 
-    loading_settings = true;
-    ui->btn_page6_load_settings->setStyleSheet(active_button_style);
-    wait_events(200);
-    QSettings file(FileName, QSettings::IniFormat);
-    const QVector<FileKey> keys = settings_file_keys();
-    for (int i = 0; i < keys.size(); ++i) {
-        if (i == 5)
-            ui->lineEdit_page1_custom_name->setText(QStringLiteral("QUAD SPLIT"));
-        const FileKey &k = keys.at(i);
-        const QVariant value = file.value(k.key);
-        if (k.list)
-            k.list->setCurrentIndex(value.toInt());
-        else if (k.text)
-            k.text->setText(value.toString());
-        else
-            btnGrpMode_clicked(uint8_t(value.toInt() & 0xFF));
+    {
+        // Held until this press is done with the widgets (see Load Defaults).
+        const QScopedValueRollback<bool> guard(loading_settings, true);
+        ui->btn_page6_load_settings->setStyleSheet(active_button_style);
+        wait_events(200);
+        QSettings file(FileName, QSettings::IniFormat);
+        useUtf8(file);
+        const QVector<FileKey> keys = settings_file_keys();
+        for (int i = 0; i < keys.size(); ++i) {
+            if (i == 5)
+                ui->lineEdit_page1_custom_name->setText(QStringLiteral("QUAD SPLIT"));
+            const FileKey &k = keys.at(i);
+            const QVariant value = file.value(k.key);
+            if (k.list)
+                k.list->setCurrentIndex(value.toInt());
+            else if (k.text)
+                k.text->setText(value.toString());
+            else
+                btnGrpMode_clicked(uint8_t(value.toInt() & 0xFF));
+        }
     }
-    loading_settings = false;
-    label_message->clear();
+    clear_message();
     on_btn_page6_apply_2_clicked();
     ui->btn_page6_load_settings->setStyleSheet(normal_button_style);
 }
