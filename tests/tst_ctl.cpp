@@ -326,6 +326,7 @@ void TestCtl::fileReadingRules()
     QVERIFY(SettingsFile::write(path, unusualRecord(), &error));
     {
         QSettings file(path, QSettings::IniFormat);
+        file.setIniCodec("UTF-8"); // as the file is written
         QVERIFY(file.contains(key));
         if (value.isValid())
             file.setValue(key, value);
@@ -732,7 +733,10 @@ void TestCtl::backupRestoreRoundTrip()
     const QString file = dir.filePath(QStringLiteral("backup.ini"));
     Sim a(DeviceAddress);
     QVERIFY(a.started);
-    const SettingsRecord state = unusualRecord();
+    // A report's UMD text reads as UTF-8, as the window reads it, so only
+    // ASCII comes back from the device unchanged.
+    SettingsRecord state = unusualRecord();
+    state.umd[1].text = QStringLiteral("Cam 2 ~!");
     QVERIFY(a.setRecord(state));
 
     Run r = ctl({"backup", "127.0.0.2", file});
