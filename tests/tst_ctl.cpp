@@ -225,10 +225,12 @@ void TestCtl::everyKeyOnce()
     QStringList keys;
     for (const DeviceSettings::CliEntry &e : DeviceSettings::cliEntries()) {
         QVERIFY2(!keys.contains(e.key), qPrintable(e.key));
-        QCOMPARE(DeviceSettings::findCliEntry(e.key), DeviceSettings::findCliEntry(e.key));
-        QVERIFY(DeviceSettings::findCliEntry(e.key) != nullptr);
+        const DeviceSettings::CliEntry *found = DeviceSettings::findCliEntry(e.key);
+        QVERIFY(found != nullptr);
+        QCOMPARE(found->key, e.key);
         keys << e.key;
     }
+    QCOMPARE(keys.size(), 7 + 4 * 12); // seven device-wide keys, twelve per input
     for (const char *k : {"name", "output.format", "layout", "border.enable", "border.color", "character.size",
                           "audio.source", "umd.4.background.color", "meter.3.channel", "status.1.text.color",
                           "umd.2.text"})
