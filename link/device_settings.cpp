@@ -1,0 +1,379 @@
+#include "device_settings.h"
+
+#include "vanto7356_workdata.h"
+
+#include <algorithm>
+
+namespace DeviceSettings {
+
+using namespace ValueCodes;
+
+namespace {
+
+// The layout has no list of its own: its values are the numbers of the
+// twenty layout buttons.
+const char *const LayoutNumbers[LayoutModeCount] = {
+    "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
+    "11", "12", "13", "14", "15", "16", "17", "18", "19", "20",
+};
+
+template <size_t N>
+constexpr Domain list(const char *const (&texts)[N], bool indexAccepted = true)
+{
+    return Domain{Domain::List, texts, int(N), indexAccepted};
+}
+
+constexpr Domain UmdTextDomain{Domain::Text, nullptr, 0, false};
+constexpr Domain NameDomain{Domain::NonEmptyText, nullptr, 0, false};
+
+quint8 byte(const Value &v) { return quint8(v.index); }
+
+const QVector<InputColumn> Columns = {
+    {InputColumnId::UmdEnable, Overlay::Umd, "umd.%1.enable", "Page_Overlay/Umd_Enable_Line_%1",
+     list(OnOff), &UmdSettings::enable, nullptr, nullptr, nullptr, UmdEnable,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_enable(quint8(i), byte(v)); }, nullptr},
+    {InputColumnId::UmdPosition, Overlay::Umd, "umd.%1.position", "Page_Overlay/Umd_Postion_Line_%1",
+     list(ThreePositions), &UmdSettings::position, nullptr, nullptr, nullptr, UmdPosition,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_position(quint8(i), byte(v)); }, nullptr},
+    {InputColumnId::UmdTextColor, Overlay::Umd, "umd.%1.text.color", "Page_Overlay/Umd_Text_Color_Line_%1",
+     list(Colors), &UmdSettings::textColor, nullptr, nullptr, nullptr, UmdTextColor,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_text_color(quint8(i), byte(v)); }, nullptr},
+    {InputColumnId::UmdBackgroundColor, Overlay::Umd, "umd.%1.background.color",
+     "Page_Overlay/Umd_Back_Color_Line_%1", list(Colors), &UmdSettings::backgroundColor, nullptr, nullptr,
+     nullptr, UmdBackgroundColor,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_background_color(quint8(i), byte(v)); },
+     nullptr},
+    {InputColumnId::UmdText, Overlay::Umd, "umd.%1.text", "Page_Overlay/Umd_Char_Line_%1", UmdTextDomain,
+     nullptr, nullptr, nullptr, &UmdSettings::text, UmdText,
+     [](Vanto7356_workdata &l, int i, const Value &v) {
+         const QByteArray bytes = umdTextBytes(v.text);
+         l.send_umd_text(quint8(i), reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
+     },
+     nullptr},
+    {InputColumnId::MeterEnable, Overlay::Meter, "meter.%1.enable", "Page_Audio/Audio_Enable_Line_%1",
+     list(OnOff), nullptr, &MeterSettings::enable, nullptr, nullptr, MeterEnable,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_meter_enable(quint8(i), byte(v)); }, nullptr},
+    {InputColumnId::MeterPosition, Overlay::Meter, "meter.%1.position", "Page_Audio/Audio_Postion_Line_%1",
+     list(TwoPositions), nullptr, &MeterSettings::position, nullptr, nullptr, MeterPosition,
+     // The sender turns the list index into the code the command carries.
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_meter_position(quint8(i), byte(v)); },
+     meterPositionFromReport},
+    {InputColumnId::MeterChannel, Overlay::Meter, "meter.%1.channel", "Page_Audio/Audio_In_Ch_Line_%1",
+     list(Channels), nullptr, &MeterSettings::channel, nullptr, nullptr, MeterChannel,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_meter_channel(quint8(i), byte(v)); }, nullptr},
+    {InputColumnId::StatusEnable, Overlay::Status, "status.%1.enable", "Page_Input/Input_Enable_Line_%1",
+     list(OnOff), nullptr, nullptr, &StatusSettings::enable, nullptr, StatusEnable,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_enable(quint8(i), byte(v)); }, nullptr},
+    {InputColumnId::StatusPosition, Overlay::Status, "status.%1.position", "Page_Input/Input_Postion_Line_%1",
+     list(ThreePositions), nullptr, nullptr, &StatusSettings::position, nullptr, StatusPosition,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_position(quint8(i), byte(v)); }, nullptr},
+    {InputColumnId::StatusTextColor, Overlay::Status, "status.%1.text.color",
+     "Page_Input/Input_Text_Color_Line_%1", list(Colors), nullptr, nullptr, &StatusSettings::textColor,
+     nullptr, StatusTextColor,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_text_color(quint8(i), byte(v)); },
+     nullptr},
+    {InputColumnId::StatusBackgroundColor, Overlay::Status, "status.%1.background.color",
+     "Page_Input/Input_Back_Color_Line_%1", list(Colors), nullptr, nullptr, &StatusSettings::backgroundColor,
+     nullptr, StatusBackgroundColor,
+     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_background_color(quint8(i), byte(v)); },
+     nullptr},
+};
+
+// In the settings file's order; the two settings the file does not keep last.
+const QVector<GlobalSetting> Globals = {
+    {GlobalId::OutputFormat, "output.format", "Page_Scale/Output_Format", list(OutputFormats),
+     &SettingsRecord::outputFormat, OutputFormat,
+     [](Vanto7356_workdata &l, const Value &v) { l.send_output_format(byte(v)); }},
+    {GlobalId::BorderColor, "border.color", "Page_Scale/Border_Color", list(BorderColors),
+     &SettingsRecord::borderColor, BorderColor,
+     [](Vanto7356_workdata &l, const Value &v) { l.send_border_color(byte(v)); }},
+    {GlobalId::Layout, "layout", "Page_Scale/Output_Layouts", list(LayoutNumbers, false),
+     &SettingsRecord::layoutMode, LayoutMode,
+     [](Vanto7356_workdata &l, const Value &v) { l.send_layout_mode(byte(v)); }},
+    {GlobalId::BorderEnable, "border.enable", "Page_Scale/Border_Enable", list(OnOff),
+     &SettingsRecord::borderEnable, BorderEnable,
+     [](Vanto7356_workdata &l, const Value &v) { l.send_border_enable(byte(v)); }},
+    {GlobalId::CharacterSize, "character.size", "Page_Scale/Character_Size", list(CharacterSizes),
+     &SettingsRecord::characterSize, CharacterSize,
+     [](Vanto7356_workdata &l, const Value &v) { l.send_character_size(byte(v)); }},
+    {GlobalId::Name, "name", nullptr, NameDomain, nullptr, CustomName,
+     [](Vanto7356_workdata &l, const Value &v) {
+         // Latin-1 and a closing zero, as the device keeps it.
+         QByteArray block = v.text.toLatin1();
+         block.append('\0');
+         l.send_custom_name(reinterpret_cast<const quint8 *>(block.constData()), block.size());
+     }},
+    {GlobalId::AudioSource, "audio.source", nullptr, list(AudioSources), nullptr, AudioSource,
+     [](Vanto7356_workdata &l, const Value &v) { l.send_audio_source(audioSourceToWire(v.index)); }},
+};
+
+// The record's int field of a list column (const or not, as the record).
+template <class Record>
+auto field(const InputColumn &c, Record &r, int input) -> decltype(&r.umd[0].enable)
+{
+    const size_t i = size_t(input);
+    if (c.umdField)
+        return &(r.umd[i].*c.umdField);
+    if (c.meterField)
+        return &(r.meter[i].*c.meterField);
+    if (c.statusField)
+        return &(r.status[i].*c.statusField);
+    return nullptr;
+}
+
+} // namespace
+
+QStringList Domain::itemTexts() const
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << QString::fromUtf8(items[i]);
+    return out;
+}
+
+QString Domain::show(const Value &value) const
+{
+    if (isText())
+        return value.text;
+    return inRange(value.index) ? QString::fromUtf8(items[value.index]) : QString();
+}
+
+bool Domain::parse(const QString &typed, Value *out, QString *why) const
+{
+    if (isText()) {
+        if (kind == NonEmptyText && typed.isEmpty()) {
+            *why = QStringLiteral("must not be empty");
+            return false;
+        }
+        if (typed.size() > UmdTextMaxChars) {
+            *why = QStringLiteral("is longer than %1 characters").arg(UmdTextMaxChars);
+            return false;
+        }
+        // The device reports one byte per character, so only Latin-1 comes back.
+        for (const QChar c : typed) {
+            if (c.unicode() > 0xFF) {
+                *why = QStringLiteral("holds a character outside Latin-1");
+                return false;
+            }
+        }
+        *out = Value{0, typed};
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (typed.compare(QString::fromUtf8(items[i]), Qt::CaseInsensitive) == 0) {
+            *out = Value{i, QString()};
+            return true;
+        }
+    }
+    if (indexAccepted && !typed.isEmpty() && typed.size() <= 2) {
+        bool digits = true;
+        for (const QChar c : typed)
+            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const int index = typed.toInt();
+        if (digits && inRange(index)) {
+            *out = Value{index, QString()};
+            return true;
+        }
+    }
+    *why = QStringLiteral("is not one of: %1").arg(describe());
+    return false;
+}
+
+QString Domain::describe() const
+{
+    switch (kind) {
+    case Text:
+        return QStringLiteral("text, at most %1 Latin-1 characters").arg(UmdTextMaxChars);
+    case NonEmptyText:
+        return QStringLiteral("text, 1 to %1 Latin-1 characters").arg(UmdTextMaxChars);
+    case List:
+        break;
+    }
+    QString line = itemTexts().join(QLatin1String(" | "));
+    if (indexAccepted)
+        line += QStringLiteral(" (or the index 0..%1)").arg(count - 1);
+    return line;
+}
+
+QString InputColumn::cliKeyFor(int input) const
+{
+    return QString::fromLatin1(cliKey).arg(input + 1);
+}
+
+QString InputColumn::fileKeyFor(int input) const
+{
+    return QString::fromLatin1(fileKey).arg(input + 1);
+}
+
+Value InputColumn::get(const SettingsRecord &record, int input) const
+{
+    if (umdText)
+        return Value{0, record.umd[size_t(input)].*umdText};
+    return Value{*field(*this, record, input), QString()};
+}
+
+void InputColumn::set(SettingsRecord &record, int input, const Value &value) const
+{
+    if (umdText)
+        record.umd[size_t(input)].*umdText = value.text;
+    else
+        *field(*this, record, input) = value.index;
+}
+
+const QVector<InputColumn> &inputColumns() { return Columns; }
+const QVector<GlobalSetting> &globalSettings() { return Globals; }
+
+const InputColumn &column(InputColumnId id)
+{
+    for (const InputColumn &c : Columns)
+        if (c.id == id)
+            return c;
+    Q_UNREACHABLE();
+}
+
+const GlobalSetting &global(GlobalId id)
+{
+    for (const GlobalSetting &g : Globals)
+        if (g.id == id)
+            return g;
+    Q_UNREACHABLE();
+}
+
+bool FileEntry::isText() const
+{
+    return column ? column->domain.isText() : global->domain.isText();
+}
+
+Value FileEntry::get(const SettingsRecord &record) const
+{
+    if (column)
+        return column->get(record, input);
+    return Value{record.*(global->field), QString()};
+}
+
+void FileEntry::set(SettingsRecord &record, const Value &value) const
+{
+    if (column)
+        column->set(record, input, value);
+    else
+        record.*(global->field) = value.index;
+}
+
+QVector<FileEntry> fileEntries()
+{
+    QVector<FileEntry> out;
+    for (const GlobalSetting &g : Globals)
+        if (g.fileKey)
+            out << FileEntry{QString::fromLatin1(g.fileKey), &g, nullptr, 0};
+    for (const Overlay overlay : {Overlay::Umd, Overlay::Meter, Overlay::Status})
+        for (int input = 0; input < InputCount; ++input)
+            for (const InputColumn &c : Columns)
+                if (c.overlay == overlay)
+                    out << FileEntry{c.fileKeyFor(input), nullptr, &c, input};
+    return out;
+}
+
+const Domain &CliEntry::domain() const
+{
+    return column ? column->domain : global->domain;
+}
+
+void CliEntry::send(Vanto7356_workdata &link, const Value &value) const
+{
+    if (column)
+        column->send(link, input, value);
+    else
+        global->send(link, value);
+}
+
+QVector<CliEntry> cliEntries()
+{
+    QVector<CliEntry> out;
+    // The name first, as the status page shows it first.
+    out << CliEntry{QString::fromLatin1(global(GlobalId::Name).cliKey), &global(GlobalId::Name), nullptr, 0};
+    for (const GlobalSetting &g : Globals)
+        if (g.id != GlobalId::Name)
+            out << CliEntry{QString::fromLatin1(g.cliKey), &g, nullptr, 0};
+    for (const Overlay overlay : {Overlay::Umd, Overlay::Meter, Overlay::Status})
+        for (int input = 0; input < InputCount; ++input)
+            for (const InputColumn &c : Columns)
+                if (c.overlay == overlay)
+                    out << CliEntry{c.cliKeyFor(input), nullptr, &c, input};
+    return out;
+}
+
+const CliEntry *findCliEntry(const QString &key)
+{
+    static const QVector<CliEntry> entries = cliEntries();
+    for (const CliEntry &e : entries)
+        if (e.key == key)
+            return &e;
+    return nullptr;
+}
+
+SettingsRecord defaultsRecord()
+{
+    SettingsRecord r; // format, border colour, layout, border enable, size: all 0
+    r.deviceName = QStringLiteral("QX7316");
+    for (int i = 0; i < InputCount; ++i) {
+        r.umd[size_t(i)] = UmdSettings{1, 1, 7, 15, QStringLiteral("SDI %1").arg(i + 1)};
+        r.meter[size_t(i)] = MeterSettings{1, 0, 0};
+        r.status[size_t(i)] = StatusSettings{1, 0, 7, 15};
+    }
+    return r;
+}
+
+SettingsRecord shownRecord(const SettingsRecord &reported)
+{
+    SettingsRecord r = reported;
+    for (const GlobalSetting &g : Globals) {
+        if (g.field && !g.domain.inRange(r.*(g.field)))
+            r.*(g.field) = -1;
+    }
+    for (const InputColumn &c : Columns) {
+        if (c.domain.isText())
+            continue;
+        for (int input = 0; input < InputCount; ++input) {
+            int &value = *field(c, r, input);
+            if (c.fromReport)
+                value = c.fromReport(quint8(value));
+            if (!c.domain.inRange(value))
+                value = -1;
+        }
+    }
+    return r;
+}
+
+QByteArray umdTextBytes(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+bool parseIPv4(const QString &text, quint8 out[4])
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    quint8 numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const QString &part = parts.at(i);
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        const int value = part.toInt();
+        if (value > 255)
+            return false;
+        numbers[i] = quint8(value);
+    }
+    std::copy(numbers, numbers + 4, out);
+    return true;
+}
+
+} // namespace DeviceSettings

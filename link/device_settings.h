@@ -1,0 +1,150 @@
+#pragma once
+
+#include "settings_record.h"
+#include "value_codes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Vanto7356_workdata;
+
+// Every device setting described once: its command-line key, its settings-file
+// key, its English items, its place in the settings record and how a single
+// change of it is sent. The window, the command line and the settings file
+// all work from these tables, so a setting is never spelled out twice.
+namespace DeviceSettings {
+
+// One setting's value: a list index (-1 when nothing is selected) or a text.
+struct Value {
+    int index = 0;
+    QString text;
+};
+
+// What values a setting takes.
+struct Domain {
+    enum Kind { List, Text, NonEmptyText };
+    Kind kind = List;
+    const char *const *items = nullptr; // English item texts, index = code
+    int count = 0;
+    bool indexAccepted = true;          // a typed number may stand for the index
+
+    bool isText() const { return kind != List; }
+    bool inRange(int index) const { return index >= 0 && index < count; }
+    QStringList itemTexts() const;
+    // The English item text for a list, the text itself for a text; empty
+    // for an index the list does not have, as a list without selection shows.
+    QString show(const Value &value) const;
+    // Reads a typed value: an item text (any case) or, where accepted, the
+    // index; a text of at most 16 Latin-1 characters. False with a reason.
+    bool parse(const QString &typed, Value *out, QString *why) const;
+    // The allowed values in one line, for help texts.
+    QString describe() const;
+};
+
+enum class InputColumnId {
+    UmdEnable,
+    UmdPosition,
+    UmdTextColor,
+    UmdBackgroundColor,
+    UmdText,
+    MeterEnable,
+    MeterPosition,
+    MeterChannel,
+    StatusEnable,
+    StatusPosition,
+    StatusTextColor,
+    StatusBackgroundColor,
+};
+
+enum class Overlay { Umd, Meter, Status };
+
+// A setting that each of the four inputs has.
+struct InputColumn {
+    InputColumnId id;
+    Overlay overlay;
+    const char *cliKey;  // "umd.%1.enable"; %1 is the input number 1..4
+    const char *fileKey; // "Page_Overlay/Umd_Enable_Line_%1"
+    Domain domain;
+    // Exactly one of the record fields is set; umdText for the UMD text.
+    int UmdSettings::*umdField;
+    int MeterSettings::*meterField;
+    int StatusSettings::*statusField;
+    QString UmdSettings::*umdText;
+    ValueCodes::Command command;
+    // Sends one change of this column for input 0..3 as the window does.
+    void (*send)(Vanto7356_workdata &link, int input, const Value &value);
+    // A status report's byte to the list index the window shows; null: the byte is the index.
+    int (*fromReport)(quint8 value);
+
+    QString cliKeyFor(int input) const;  // input 0..3
+    QString fileKeyFor(int input) const; // input 0..3
+    Value get(const SettingsRecord &record, int input) const;
+    void set(SettingsRecord &record, int input, const Value &value) const;
+};
+
+enum class GlobalId { Name, OutputFormat, BorderColor, Layout, BorderEnable, CharacterSize, AudioSource };
+
+// A setting of the device as a whole.
+struct GlobalSetting {
+    GlobalId id;
+    const char *cliKey;
+    const char *fileKey;          // null: not kept in the settings file
+    Domain domain;
+    int SettingsRecord::*field;   // null: not carried by the record the tool sends
+    ValueCodes::Command command;
+    void (*send)(Vanto7356_workdata &link, const Value &value);
+};
+
+const QVector<InputColumn> &inputColumns();
+const QVector<GlobalSetting> &globalSettings();
+const InputColumn &column(InputColumnId id);
+const GlobalSetting &global(GlobalId id);
+
+// One key of the settings file: a global setting, or a column of one input.
+struct FileEntry {
+    QString key;
+    const GlobalSetting *global = nullptr;
+    const InputColumn *column = nullptr;
+    int input = 0; // 0..3, for a column
+
+    bool isText() const;
+    Value get(const SettingsRecord &record) const;
+    void set(SettingsRecord &record, const Value &value) const;
+};
+
+// The settings file's keys in the order they are written and read: the
+// output settings, then the UMD keys of inputs 1..4, the audio meter keys,
+// the source status keys.
+QVector<FileEntry> fileEntries();
+
+// One command-line key: a global setting, or a column of one input.
+struct CliEntry {
+    QString key;
+    const GlobalSetting *global = nullptr;
+    const InputColumn *column = nullptr;
+    int input = 0;
+
+    const Domain &domain() const;
+    void send(Vanto7356_workdata &link, const Value &value) const;
+};
+
+// Every command-line key: the global settings, then per overlay each input's keys.
+QVector<CliEntry> cliEntries();
+const CliEntry *findCliEntry(const QString &key);
+
+// What Load Defaults sends: the factory settings of a device.
+SettingsRecord defaultsRecord();
+
+// A reported record as the window shows it: meter positions mapped, and
+// every list value outside its list as -1 (no selection).
+SettingsRecord shownRecord(const SettingsRecord &reported);
+
+// The UMD text as the UMD-text command carries it: UTF-16, low byte first.
+QByteArray umdTextBytes(const QString &text);
+
+// A dotted IPv4 address of exactly four numbers 0 to 255, nothing around
+// them; the numbers go to out[0..3] in the order written.
+bool parseIPv4(const QString &text, quint8 out[4]);
+
+} // namespace DeviceSettings

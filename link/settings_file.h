@@ -1,0 +1,33 @@
+#pragma once
+
+#include "settings_record.h"
+
+#include <QString>
+
+// The settings file: an INI file of 53 keys (see DeviceSettings::fileEntries)
+// that holds every setting of the settings record but the device name. The
+// window's Save and Load Settings and the command line's backup and restore
+// read and write it here.
+namespace SettingsFile {
+
+// The name the window uses, in the working directory.
+QString defaultFileName();
+
+// Larger files are refused unread: no settings file comes near this.
+constexpr qint64 MaxFileSize = 1024 * 1024;
+
+// Reads the file into a record. A missing key reads as 0 (an empty text), a
+// value that is not a number as 0, a number outside its list as -1 (no
+// selection), the layout as the low 8 bits of its number, a UMD text cut to
+// 16 characters. A file that is missing, unreadable, larger than
+// MaxFileSize or holding none of the keys is refused with a reason, so that
+// an empty or foreign file is never taken for settings.
+bool read(const QString &path, SettingsRecord *record, QString *error);
+
+// Writes the record's settings under the 53 keys and keeps every other key
+// of an existing file. The new file replaces the old one in one step (a link
+// by that name is replaced, not followed). False with a reason when it could
+// not be written.
+bool write(const QString &path, const SettingsRecord &record, QString *error);
+
+} // namespace SettingsFile

@@ -1,0 +1,817 @@
+// The settings catalogue, the settings file, and qx7316ctl run as a real
+// program against simulated devices on 127.0.0.2 and 127.0.0.3.
+
+#include "device_settings.h"
+#include "pages_fixture.h"
+#include "settings_file.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace Pages;
+
+namespace {
+
+const QHostAddress NobodyAddress{QStringLiteral("127.0.0.4")};
+
+// The 53 keys of the settings file in their order, written out by hand.
+QStringList expectedFileKeys()
+{
+    QStringList keys{"Page_Scale/Output_Format", "Page_Scale/Border_Color", "Page_Scale/Output_Layouts",
+                     "Page_Scale/Border_Enable", "Page_Scale/Character_Size"};
+    for (int n = 1; n <= 4; ++n)
+        keys << QStringLiteral("Page_Overlay/Umd_Enable_Line_%1").arg(n)
+             << QStringLiteral("Page_Overlay/Umd_Postion_Line_%1").arg(n)
+             << QStringLiteral("Page_Overlay/Umd_Text_Color_Line_%1").arg(n)
+             << QStringLiteral("Page_Overlay/Umd_Back_Color_Line_%1").arg(n)
+             << QStringLiteral("Page_Overlay/Umd_Char_Line_%1").arg(n);
+    for (int n = 1; n <= 4; ++n)
+        keys << QStringLiteral("Page_Audio/Audio_Enable_Line_%1").arg(n)
+             << QStringLiteral("Page_Audio/Audio_Postion_Line_%1").arg(n)
+             << QStringLiteral("Page_Audio/Audio_In_Ch_Line_%1").arg(n);
+    for (int n = 1; n <= 4; ++n)
+        keys << QStringLiteral("Page_Input/Input_Enable_Line_%1").arg(n)
+             << QStringLiteral("Page_Input/Input_Postion_Line_%1").arg(n)
+             << QStringLiteral("Page_Input/Input_Text_Color_Line_%1").arg(n)
+             << QStringLiteral("Page_Input/Input_Back_Color_Line_%1").arg(n);
+    return keys;
+}
+
+// A record away from the factory state in every field.
+SettingsRecord unusualRecord()
+{
+    SettingsRecord r;
+    r.outputFormat = 13;
+    r.borderColor = 2;
+    r.layoutMode = 17;
+    r.borderEnable = 1;
+    r.characterSize = 2;
+    for (int i = 0; i < 4; ++i) {
+        r.umd[size_t(i)] = UmdSettings{i % 2, (i + 2) % 3, 3 + i, 12 - i, QStringLiteral("Cam %1").arg(i + 1)};
+        r.meter[size_t(i)] = MeterSettings{(i + 1) % 2, i % 2, 7 - i};
+        r.status[size_t(i)] = StatusSettings{i % 2, i % 3, 9 + i, 2 + i};
+    }
+    r.umd[1].text = QString::fromUtf8("Caf\xc3\xa9 \xc3\x9f"); // Latin-1, not ASCII
+    return r;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// Runs qx7316ctl and keeps the event loop turning meanwhile, so the
+// simulators in this process answer it.
+Run ctl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(CTL_PATH), args);
+    Run r;
+    if (!p.waitForStarted(10000))
+        return r;
+    waitFor([&] { return p.state() == QProcess::NotRunning; }, 30000);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString describe(const Run &r)
+{
+    return QStringLiteral("exit %1, stdout [%2], stderr [%3]").arg(r.code).arg(r.out, r.err);
+}
+
+// A simulated device and every frame it receives.
+struct Sim {
+    explicit Sim(const QHostAddress &address, const QString &name = QStringLiteral("QX7316"))
+        : device(options(address, name))
+    {
+        QObject::connect(&device, &SimDevice::frameReceived, [this](const QByteArray &f) { frames << f; });
+        QString why;
+        started = device.start(&why);
+        if (!started)
+            qWarning("simulator: %s", qPrintable(why));
+        side.bind(ToolAddress, 0);
+    }
+
+    static SimDeviceOptions options(const QHostAddress &address, const QString &name)
+    {
+        SimDeviceOptions o;
+        o.bindAddress = address;
+        o.name = name;
+        return o;
+    }
+
+    // Sets the device's state from outside, as another tool would.
+    bool poke(const QByteArray &frame)
+    {
+        const int before = device.commandsApplied();
+        side.writeDatagram(frame, device.options().bindAddress, Port);
+        const bool applied = waitFor([&] { return device.commandsApplied() > before; });
+        frames.clear();
+        return applied;
+    }
+
+    bool setRecord(const SettingsRecord &r) { return poke(blockFrame(0xA6, r.encode())); }
+
+    QList<QByteArray> commands() const // all but discovery requests
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &f : frames)
+            if (codeOf(f) != 0xFF)
+                out << f;
+        return out;
+    }
+
+    // Commands received once nothing more arrives for QuietMs.
+    QList<QByteArray> commandsAfterQuiet(int atLeast = 0)
+    {
+        waitFor([&] { return commands().size() >= atLeast; });
+        QTest::qWait(QuietMs);
+        return commands();
+    }
+
+    SimDevice device;
+    QList<QByteArray> frames;
+    QUdpSocket side;
+    bool started = false;
+};
+
+QByteArray nameFrame(const QByteArray &latin1)
+{
+    QByteArray block = latin1;
+    block.append('\0');
+    return blockFrame(0x91, block);
+}
+
+QStringList lines(const QString &text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestCtl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The catalogue and the settings file.
+    void fileKeysInOrder();
+    void everyKeyOnce();
+    void defaultsRecord();
+    void shownRecordMapsReports();
+    void fileRoundTrip();
+    void fileReadingRules_data();
+    void fileReadingRules();
+    void fileRefused_data();
+    void fileRefused();
+    void fileWriteKeepsOtherKeysAndReplacesLinks();
+    void fileWriteFailure();
+
+    // The program.
+    void scanFindsDevices();
+    void scanJson();
+    void scanNobody();
+    void showValues();
+    void showJson();
+    void showNoAnswer_data();
+    void showNoAnswer();
+    void commandsSendExactBytes_data();
+    void commandsSendExactBytes();
+    void deviceByName();
+    void badInputSendsNothing_data();
+    void badInputSendsNothing();
+    void backupRestoreRoundTrip();
+    void backupLoadsInTheWindow();
+    void helpAndVersion();
+};
+
+// ---------------------------------------------------------------- catalogue
+
+void TestCtl::fileKeysInOrder()
+{
+    QStringList keys;
+    for (const DeviceSettings::FileEntry &e : DeviceSettings::fileEntries())
+        keys << e.key;
+    QCOMPARE(keys, expectedFileKeys());
+}
+
+void TestCtl::everyKeyOnce()
+{
+    // Each column and global key for every input, no key twice, each findable.
+    QStringList keys;
+    for (const DeviceSettings::CliEntry &e : DeviceSettings::cliEntries()) {
+        QVERIFY2(!keys.contains(e.key), qPrintable(e.key));
+        const DeviceSettings::CliEntry *found = DeviceSettings::findCliEntry(e.key);
+        QVERIFY(found != nullptr);
+        QCOMPARE(found->key, e.key);
+        keys << e.key;
+    }
+    QCOMPARE(keys.size(), 7 + 4 * 12); // seven device-wide keys, twelve per input
+    for (const char *k : {"name", "output.format", "layout", "border.enable", "border.color", "character.size",
+                          "audio.source", "umd.4.background.color", "meter.3.channel", "status.1.text.color",
+                          "umd.2.text"})
+        QVERIFY2(keys.contains(QLatin1String(k)), k);
+    QCOMPARE(DeviceSettings::findCliEntry(QStringLiteral("umd.5.text")), nullptr);
+}
+
+void TestCtl::defaultsRecord()
+{
+    const SettingsRecord r = DeviceSettings::defaultsRecord();
+    QCOMPARE(r.encode(), Pages::defaultsRecord());
+    QCOMPARE(r.umd[3].text, QStringLiteral("SDI 4"));
+    QCOMPARE(r.status[2].backgroundColor, 15);
+}
+
+void TestCtl::shownRecordMapsReports()
+{
+    SettingsRecord reported = DeviceSettings::defaultsRecord();
+    reported.meter[0].position = 2;
+    reported.meter[1].position = 1;
+    reported.meter[2].position = 3;
+    reported.outputFormat = 16;
+    reported.umd[1].textColor = 200;
+    reported.layoutMode = 20;
+    const SettingsRecord shown = DeviceSettings::shownRecord(reported);
+    QCOMPARE(shown.meter[0].position, 1);
+    QCOMPARE(shown.meter[1].position, 1);
+    QCOMPARE(shown.meter[2].position, -1);
+    QCOMPARE(shown.meter[3].position, 0);
+    QCOMPARE(shown.outputFormat, -1);
+    QCOMPARE(shown.umd[1].textColor, -1);
+    QCOMPARE(shown.layoutMode, -1);
+    QCOMPARE(shown.umd[1].text, QStringLiteral("SDI 2"));
+}
+
+void TestCtl::fileRoundTrip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    SettingsRecord r = unusualRecord();
+    r.umd[2].text = QString::fromUtf8("\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba"); // outside Latin-1
+    QString error;
+    QVERIFY2(SettingsFile::write(path, r, &error), qPrintable(error));
+
+    SettingsRecord back;
+    QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
+    QCOMPARE(back.encode(), r.encode());
+    QCOMPARE(back.umd[1].text, r.umd[1].text);
+    QCOMPARE(back.umd[2].text, r.umd[2].text);
+
+    // Plain QSettings sees the same 53 keys and the list indices.
+    QSettings plain(path, QSettings::IniFormat);
+    QStringList keys = plain.allKeys();
+    QStringList want = expectedFileKeys();
+    keys.sort();
+    want.sort();
+    QCOMPARE(keys, want);
+    QCOMPARE(plain.value("Page_Audio/Audio_Postion_Line_2").toInt(), 1);
+    QCOMPARE(plain.value("Page_Scale/Output_Layouts").toInt(), 17);
+    QVERIFY(readBytes(path).contains(r.umd[2].text.toUtf8()));
+}
+
+void TestCtl::fileReadingRules_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value"); // invalid: the key is removed
+    QTest::addColumn<int>("index");      // expected list index
+    QTest::addColumn<QString>("text");   // expected text, for a text key
+
+    QTest::newRow("list key missing") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant() << 0 << QString();
+    QTest::newRow("not a number") << "Page_Scale/Output_Format" << QVariant("abc") << 0 << QString();
+    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99) << -1 << QString();
+    QTest::newRow("negative") << "Page_Overlay/Umd_Postion_Line_1" << QVariant(-3) << -1 << QString();
+    QTest::newRow("meter position 2") << "Page_Audio/Audio_Postion_Line_4" << QVariant(2) << -1 << QString();
+    QTest::newRow("last colour") << "Page_Overlay/Umd_Back_Color_Line_4" << QVariant(15) << 15 << QString();
+    QTest::newRow("layout low 8 bits") << "Page_Scale/Output_Layouts" << QVariant(300) << 44 << QString();
+    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant() << 0 << QString();
+    QTest::newRow("UMD text missing") << "Page_Overlay/Umd_Char_Line_4" << QVariant() << 0 << QString();
+    QTest::newRow("UMD text cut to 16") << "Page_Overlay/Umd_Char_Line_1" << QVariant("ABCDEFGHIJKLMNOPQRST") << 0
+                                        << "ABCDEFGHIJKLMNOP";
+}
+
+void TestCtl::fileReadingRules()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QString error;
+    QVERIFY(SettingsFile::write(path, unusualRecord(), &error));
+    {
+        QSettings file(path, QSettings::IniFormat);
+        file.setIniCodec("UTF-8"); // as the file is written
+        QVERIFY(file.contains(key));
+        if (value.isValid())
+            file.setValue(key, value);
+        else
+            file.remove(key);
+    }
+
+    SettingsRecord r;
+    QVERIFY2(SettingsFile::read(path, &r, &error), qPrintable(error));
+    SettingsRecord want = unusualRecord();
+    for (const DeviceSettings::FileEntry &e : DeviceSettings::fileEntries()) {
+        if (e.key != key)
+            continue;
+        const DeviceSettings::Value got = e.get(r);
+        if (e.isText())
+            QCOMPARE(got.text, text);
+        else
+            QCOMPARE(got.index, index);
+        e.set(want, got);
+    }
+    // Every other key reads as written.
+    QCOMPARE(r.encode(), want.encode());
+}
+
+void TestCtl::fileRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("padding"); // bytes of comment added after the content
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("missing") << QByteArray() << 0 << false;
+    QTest::newRow("0 bytes") << QByteArray() << 0 << true;
+    QTest::newRow("junk") << QByteArray("\x01\x02\xff\xfe garbage\n\x00\x00zz", 19) << 0 << true;
+    QTest::newRow("other keys only") << QByteArray("[General]\nfoo=1\n[Page_Scale]\nOutput=3\n") << 0 << true;
+    QTest::newRow("over 1 MiB") << QByteArray("[Page_Scale]\nOutput_Format=3\n") << 1024 * 1024 << true;
+}
+
+void TestCtl::fileRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, padding);
+    QFETCH(bool, exists);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    if (exists)
+        QVERIFY(writeBytes(path, content + QByteArray(padding, ';')));
+    SettingsRecord r = unusualRecord();
+    QString error;
+    QVERIFY(!SettingsFile::read(path, &r, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(r.encode(), unusualRecord().encode()); // untouched
+
+    // A directory by that name is refused as well.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("d.ini")));
+    QVERIFY(!SettingsFile::read(dir.filePath(QStringLiteral("d.ini")), &r, &error));
+}
+
+void TestCtl::fileWriteKeepsOtherKeysAndReplacesLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, "[Mine]\nkept=yes\n[Page_Scale]\nOutput_Format=9\n"));
+    QString error;
+    QVERIFY2(SettingsFile::write(path, DeviceSettings::defaultsRecord(), &error), qPrintable(error));
+    QSettings plain(path, QSettings::IniFormat);
+    QCOMPARE(plain.value("Mine/kept").toString(), QStringLiteral("yes"));
+    QCOMPARE(plain.value("Page_Scale/Output_Format").toInt(), 0);
+
+    // A link in the folder is replaced, and the file it pointed to stays as it was.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
+    QVERIFY(writeBytes(elsewhere, "precious"));
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    QVERIFY(QFile::link(elsewhere, link));
+    QVERIFY2(SettingsFile::write(link, DeviceSettings::defaultsRecord(), &error), qPrintable(error));
+    QCOMPARE(readBytes(elsewhere), QByteArray("precious"));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    SettingsRecord back;
+    QVERIFY(SettingsFile::read(link, &back, &error));
+    QCOMPARE(back.encode(), DeviceSettings::defaultsRecord().encode());
+
+    // An old damaged file is no reason to fail: it is rewritten.
+    QVERIFY(writeBytes(path, QByteArray("[broken\n\x00\x01=\n", 13)));
+    QVERIFY2(SettingsFile::write(path, unusualRecord(), &error), qPrintable(error));
+    QVERIFY(SettingsFile::read(path, &back, &error));
+    QCOMPARE(back.encode(), unusualRecord().encode());
+}
+
+void TestCtl::fileWriteFailure()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    // A folder in the way, and a folder that does not exist, stop everyone (root too).
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("s.ini")));
+    QVERIFY(!SettingsFile::write(dir.filePath(QStringLiteral("s.ini")), unusualRecord(), &error));
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(!SettingsFile::write(dir.filePath(QStringLiteral("no/such/s.ini")), unusualRecord(), &error));
+    QVERIFY(!error.isEmpty());
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+// ---------------------------------------------------------------- program
+
+void TestCtl::scanFindsDevices()
+{
+    Sim a(DeviceAddress);
+    Sim b(SecondDeviceAddress, QStringLiteral("Studio B"));
+    QVERIFY(a.started && b.started);
+
+    Run r = ctl({"scan", "--address", "127.0.0.2", "--timeout", "500"});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(lines(r.out), QStringList{"QUAD SPLIT\t127.0.0.2"});
+
+    // Asking an address twice still lists its device once.
+    r = ctl({"scan", "--address", "127.0.0.2", "--address", "127.0.0.3", "--address", "127.0.0.2", "--timeout", "500"});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QStringList got = lines(r.out);
+    got.sort();
+    QCOMPARE(got, (QStringList{"QUAD SPLIT\t127.0.0.2", "Studio B\t127.0.0.3"}));
+    // A scan sends discovery requests and nothing else.
+    QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>());
+    QVERIFY(a.frames.contains(scanRequest()));
+}
+
+void TestCtl::scanJson()
+{
+    Sim a(DeviceAddress);
+    Sim hidden(SecondDeviceAddress, QStringLiteral("QX5862"));
+    QVERIFY(a.started && hidden.started);
+    const Run r = ctl({"scan", "--json", "--address", "127.0.0.2", "--address", "127.0.0.3", "--timeout", "500"});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    QCOMPARE(list.size(), 1); // the 5862 is left out, as the window does
+    QCOMPARE(list.at(0).toObject().value("name").toString(), QStringLiteral("QUAD SPLIT"));
+    QCOMPARE(list.at(0).toObject().value("address").toString(), QStringLiteral("127.0.0.2"));
+}
+
+void TestCtl::scanNobody()
+{
+    const Run r = ctl({"scan", "--address", NobodyAddress.toString(), "--timeout", "300"});
+    QCOMPARE(r.code, 3);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(lines(r.err).size(), 1);
+}
+
+void TestCtl::showValues()
+{
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    QVERIFY(a.poke(frame1(0x92, 1)));          // 1080p50
+    QVERIFY(a.poke(frame1(0x94, 6)));          // layout 7
+    QVERIFY(a.poke(frame2(0x9B, 0, 2)));       // meter 1 Right, as the command carries it
+    QVERIFY(a.poke(frame2(0x97, 2, 9)));       // UMD 3 text VioletRed
+    QVERIFY(a.poke(frame1Block(0x99, 1, QByteArray("A\0B\0", 4))));
+    QVERIFY(a.poke(frame1(0x39, 4)));          // SDI4
+    QVERIFY(a.poke(nameFrame("Studio")));
+
+    const Run r = ctl({"show", "127.0.0.2"});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QMap<QString, QString> shown;
+    for (const QString &line : lines(r.out)) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        QVERIFY2(tab > 0, qPrintable(line));
+        QVERIFY2(!shown.contains(line.left(tab)), qPrintable(line));
+        shown[line.left(tab)] = line.mid(tab + 1);
+    }
+    const QMap<QString, QString> want{
+        {"firmware", "Ver 1.2.3.4"},
+        {"name", "Studio"},
+        {"output.format", "1080p50"},
+        {"layout", "7"},
+        {"border.enable", "Border OFF"},
+        {"border.color", "White"},
+        {"character.size", "Small"},
+        {"audio.source", "SDI4"},
+        {"meter.1.position", "Right"},
+        {"meter.2.position", "Left"},
+        {"meter.4.channel", "CH1-2"},
+        {"umd.3.text.color", "VioletRed"},
+        {"umd.1.text.color", "White"},
+        {"umd.2.text", "AB"},
+        {"umd.1.text", "SDI 1"},
+        {"umd.4.background.color", "HalfTrans"},
+        {"umd.2.position", "Middle"},
+        {"status.3.enable", "Border ON"},
+        {"status.1.position", "Left"},
+        {"status.2.text.color", "White"},
+    };
+    for (auto it = want.cbegin(); it != want.cend(); ++it)
+        QCOMPARE(shown.value(it.key(), "(missing)"), it.value());
+    for (const DeviceSettings::CliEntry &e : DeviceSettings::cliEntries())
+        QVERIFY2(shown.contains(e.key), qPrintable(e.key));
+    // Show only reads.
+    QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>{readAllRequest()});
+}
+
+void TestCtl::showJson()
+{
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    QVERIFY(a.poke(frame2(0xA0, 3, 13))); // status 4 text LightYellow
+    const Run r = ctl({"show", "127.0.0.2", "--json"});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(o.value("firmware").toString(), QStringLiteral("Ver 1.2.3.4"));
+    QCOMPARE(o.value("name").toString(), QStringLiteral("QUAD SPLIT"));
+    QCOMPARE(o.value("status.4.text.color").toString(), QStringLiteral("LightYellow"));
+    QCOMPARE(o.value("layout").toString(), QStringLiteral("1"));
+    QCOMPARE(o.value("umd.3.text").toString(), QStringLiteral("SDI 3"));
+    QCOMPARE(o.size(), DeviceSettings::cliEntries().size() + 1);
+}
+
+void TestCtl::showNoAnswer_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("show, mute device") << QStringList{"show", "127.0.0.2", "--timeout", "400"};
+    QTest::newRow("show, nobody there") << QStringList{"show", "127.0.0.4", "--timeout", "400"};
+    QTest::newRow("backup, mute device") << QStringList{"backup", "127.0.0.2", "FILE", "--timeout", "400"};
+    QTest::newRow("unknown name") << QStringList{"set", "Nobody", "layout=2", "--address", "127.0.0.2",
+                                                 "--timeout", "400"};
+}
+
+void TestCtl::showNoAnswer()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("b.ini"));
+    args.replaceInStrings(QStringLiteral("FILE"), file);
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    a.device.setMute(true);
+
+    const Run r = ctl(args);
+    QCOMPARE(r.code, 3);
+    QCOMPARE(lines(r.err).size(), 1);
+    QVERIFY(!QFileInfo::exists(file));
+    for (const QByteArray &f : a.commandsAfterQuiet())
+        QCOMPARE(f, readAllRequest());
+}
+
+void TestCtl::commandsSendExactBytes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<QByteArray>>("frames");
+
+    auto set = [](const QString &pair) { return QStringList{"set", "127.0.0.2", pair}; };
+    using L = QList<QByteArray>;
+    // Frames written out in bytes where they are short enough to read.
+    QTest::newRow("output.format") << set("output.format=1080p50")
+                                   << L{hex("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 92 01 5c 03 ae")};
+    QTest::newRow("layout") << set("layout=3")
+                            << L{hex("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 94 02 5f 03 ae")};
+    QTest::newRow("umd.2.position") << set("umd.2.position=right")
+                                    << L{hex("a5 6c 16 00 a3 ff 01 00 00 00 00 00 00 00 00 00 96 01 02 63 03 ae")};
+    QTest::newRow("meter.1.position") << set("meter.1.position=Right")
+                                      << L{hex("a5 6c 16 00 a3 ff 01 00 00 00 00 00 00 00 00 00 9b 00 02 67 03 ae")};
+    QTest::newRow("umd.1.text") << set("umd.1.text=AB")
+                                << L{hex("a5 6c 19 00 a3 ff 01 00 00 00 00 00 00 00 00 00 99 00 41 00 42 00 e9 03 ae")};
+    QTest::newRow("audio.source") << set("audio.source=SDI3")
+                                  << L{hex("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 39 03 05 03 ae")};
+    QTest::newRow("border.color") << set("border.color=blue") << L{frame1(0x93, 3)};
+    QTest::newRow("border.enable") << set("border.enable=Border ON") << L{frame1(0xA4, 1)};
+    QTest::newRow("character.size by index") << set("character.size=2") << L{frame1(0xA5, 2)};
+    QTest::newRow("name") << set("name=Studio \xc3\xa9") << L{nameFrame("Studio \xe9")};
+    QTest::newRow("umd.4.enable") << set("umd.4.enable=border off") << L{frame2(0x95, 3, 0)};
+    QTest::newRow("umd.3.text.color") << set("umd.3.text.color=Megenta") << L{frame2(0x97, 2, 3)};
+    QTest::newRow("umd.2.background.color") << set("umd.2.background.color=HalfTrans") << L{frame2(0x98, 1, 15)};
+    QTest::newRow("umd.3.text empty") << set("umd.3.text=") << L{frame1Block(0x99, 2, QByteArray())};
+    QTest::newRow("umd.4.text Latin-1") << set("umd.4.text=Caf\xc3\xa9")
+                                        << L{frame1Block(0x99, 3, QByteArray("C\0a\0f\0\xe9\0", 8))};
+    QTest::newRow("meter.2.enable") << set("meter.2.enable=0") << L{frame2(0x9A, 1, 0)};
+    QTest::newRow("meter.1.position left") << set("meter.1.position=Left") << L{frame2(0x9B, 0, 0)};
+    QTest::newRow("meter.3.channel") << set("meter.3.channel=CH15-16") << L{frame2(0x9E, 2, 7)};
+    QTest::newRow("status.1.enable") << set("status.1.enable=Border OFF") << L{frame2(0x9F, 0, 0)};
+    QTest::newRow("status.2.position") << set("status.2.position=Middle") << L{frame2(0xA2, 1, 1)};
+    QTest::newRow("status.4.text.color") << set("status.4.text.color=lightcyan") << L{frame2(0xA0, 3, 12)};
+    QTest::newRow("status.3.background.color") << set("status.3.background.color=Gray") << L{frame2(0xA1, 2, 8)};
+    QTest::newRow("several, in order")
+        << QStringList{"set", "127.0.0.2", "layout=20", "umd.1.text=X", "layout=1", "audio.source=SDI1"}
+        << L{frame1(0x94, 19), frame1Block(0x99, 0, QByteArray("X\0", 2)), frame1(0x94, 0), frame1(0x39, 1)};
+    QTest::newRow("preset 2") << QStringList{"preset", "127.0.0.2", "save", "2"}
+                              << L{hex("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 a3 02 6e 03 ae")};
+    QTest::newRow("preset 1") << QStringList{"preset", "127.0.0.2", "save", "1"} << L{frame1(0xA3, 1)};
+    QTest::newRow("defaults") << QStringList{"defaults", "127.0.0.2"} << L{blockFrame(0xA6, Pages::defaultsRecord())};
+    QTest::newRow("network") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255.0", "10.0.0.1"}
+                             << L{blockFrame(0xA7, hex("0a 00 00 05 ff ff ff 00 0a 00 00 01"))};
+}
+
+void TestCtl::commandsSendExactBytes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QList<QByteArray>, frames);
+    Sim a(DeviceAddress);
+    Sim b(SecondDeviceAddress);
+    QVERIFY(a.started && b.started);
+
+    const Run r = ctl(args);
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(r.err, QString());
+    const QList<QByteArray> got = a.commandsAfterQuiet(frames.size());
+    QVERIFY2(got == frames, qPrintable(hexList(got) + QLatin1String("  want  ") + hexList(frames)));
+    QCOMPARE(a.frames, got); // no discovery either: the device was named by address
+    QCOMPARE(b.frames, QList<QByteArray>()); // nothing to a device that was not named
+}
+
+void TestCtl::deviceByName()
+{
+    Sim a(DeviceAddress);
+    Sim b(SecondDeviceAddress, QStringLiteral("Studio B"));
+    QVERIFY(a.started && b.started);
+    const QStringList both{"--address", "127.0.0.2", "--address", "127.0.0.3", "--timeout", "500"};
+
+    Run r = ctl(QStringList{"set", "Studio B", "layout=2"} + both);
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(b.commandsAfterQuiet(1), QList<QByteArray>{frame1(0x94, 1)});
+    QCOMPARE(a.commands(), QList<QByteArray>());
+
+    // The name as the window shows it finds the factory-named device.
+    r = ctl(QStringList{"show", "QUAD SPLIT"} + both);
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QVERIFY(lines(r.out).contains(QStringLiteral("name\tQUAD SPLIT")));
+
+    // Two devices by one name: which one is meant is unclear, so none is touched.
+    Sim c(QHostAddress(QStringLiteral("127.0.0.5")), QStringLiteral("Studio B"));
+    QVERIFY(c.started);
+    a.frames.clear();
+    b.frames.clear();
+    r = ctl(QStringList{"set", "Studio B", "layout=3", "--address", "127.0.0.3", "--address", "127.0.0.5",
+                        "--timeout", "500"});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(lines(r.err).size(), 1);
+    QCOMPARE(b.commandsAfterQuiet(), QList<QByteArray>());
+    QCOMPARE(c.commands(), QList<QByteArray>());
+}
+
+void TestCtl::badInputSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    auto set = [](const QString &pair) { return QStringList{"set", "127.0.0.2", "layout=2", pair}; };
+    QTest::newRow("unknown key") << set("umd.5.text=x");
+    QTest::newRow("no equals sign") << set("layout");
+    QTest::newRow("value not in list") << set("umd.1.text.color=Purple");
+    QTest::newRow("index out of range") << set("meter.1.position=2");
+    QTest::newRow("layout 0") << set("layout=0");
+    QTest::newRow("layout 21") << set("layout=21");
+    QTest::newRow("text too long") << set("umd.1.text=ABCDEFGHIJKLMNOPQ");
+    QTest::newRow("text outside Latin-1") << set("umd.2.text=\xe6\x91\x84");
+    QTest::newRow("name empty") << set("name=");
+    QTest::newRow("name too long") << set("name=ABCDEFGHIJKLMNOPQ");
+    QTest::newRow("name outside Latin-1") << set("name=\xe2\x82\xac");
+    QTest::newRow("no pairs") << QStringList{"set", "127.0.0.2"};
+    QTest::newRow("invalid device address") << QStringList{"set", "127.0.0.300", "layout=2"};
+    QTest::newRow("device address with three parts") << QStringList{"defaults", "127.0.2"};
+    QTest::newRow("invalid scan address") << QStringList{"scan", "--address", "localhost"};
+    QTest::newRow("bad timeout") << QStringList{"show", "127.0.0.2", "--timeout", "soon"};
+    QTest::newRow("unknown option") << QStringList{"defaults", "127.0.0.2", "--force"};
+    QTest::newRow("too many arguments") << QStringList{"defaults", "127.0.0.2", "now"};
+    QTest::newRow("network bad IP") << QStringList{"network", "127.0.0.2", "192.168.1.300", "255.255.255.0",
+                                                   "192.168.1.1"};
+    QTest::newRow("network three parts") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255",
+                                                        "10.0.0.1"};
+    QTest::newRow("network blanks") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255.0",
+                                                   " 10.0.0.1"};
+    QTest::newRow("preset slot 3") << QStringList{"preset", "127.0.0.2", "save", "3"};
+    QTest::newRow("preset load") << QStringList{"preset", "127.0.0.2", "load", "1"};
+    QTest::newRow("restore missing file") << QStringList{"restore", "127.0.0.2", "DIR/missing.ini"};
+    QTest::newRow("restore 0-byte file") << QStringList{"restore", "127.0.0.2", "DIR/empty.ini"};
+    QTest::newRow("restore junk file") << QStringList{"restore", "127.0.0.2", "DIR/junk.ini"};
+    QTest::newRow("restore huge file") << QStringList{"restore", "127.0.0.2", "DIR/huge.ini"};
+    QTest::newRow("unknown command") << QStringList{"reboot", "127.0.0.2"};
+    QTest::newRow("no command") << QStringList{};
+}
+
+void TestCtl::badInputSendsNothing()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.filePath("empty.ini"), QByteArray()));
+    QVERIFY(writeBytes(dir.filePath("junk.ini"), QByteArray("\x7f" "ELF\x02\x01\x01 junk\n[x\n", 16)));
+    QVERIFY(writeBytes(dir.filePath("huge.ini"), "[Page_Scale]\nOutput_Format=3\n" + QByteArray(1024 * 1024, ';')));
+    args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+
+    const Run r = ctl(args);
+    QVERIFY2(r.code == 2, qPrintable(describe(r)));
+    QCOMPARE(lines(r.err).size(), 1);
+    QVERIFY(r.err.startsWith(QLatin1String("qx7316ctl: ")));
+    QTest::qWait(QuietMs);
+    QCOMPARE(a.frames, QList<QByteArray>());
+}
+
+void TestCtl::backupRestoreRoundTrip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("backup.ini"));
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    // A report's UMD text reads as UTF-8, as the window reads it, so only
+    // ASCII comes back from the device unchanged.
+    SettingsRecord state = unusualRecord();
+    state.umd[1].text = QStringLiteral("Cam 2 ~!");
+    QVERIFY(a.setRecord(state));
+
+    Run r = ctl({"backup", "127.0.0.2", file});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>{readAllRequest()});
+
+    // The file holds what the device reported, as the window shows it.
+    SettingsRecord fromFile;
+    QString error;
+    QVERIFY2(SettingsFile::read(file, &fromFile, &error), qPrintable(error));
+    QCOMPARE(fromFile.encode(), state.encode());
+
+    QVERIFY(a.setRecord(DeviceSettings::defaultsRecord()));
+    r = ctl({"restore", "127.0.0.2", file});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(a.commandsAfterQuiet(1), QList<QByteArray>{blockFrame(0xA6, state.encode())});
+    QCOMPARE(a.device.record().encode(), state.encode());
+    QCOMPARE(a.device.record().umd[1].text, state.umd[1].text);
+}
+
+void TestCtl::backupLoadsInTheWindow()
+{
+    TempWorkDir work;
+    QVERIFY(work.isValid());
+    const QString file = work.file(QStringLiteral("userSettings_qx7316.ini"));
+    SettingsRecord state = unusualRecord();
+    state.umd[1].text = QStringLiteral("Cam 2"); // the window reads the file as Latin-1 today
+    {
+        // The device reports the meter position as the command sets it (2 for Right).
+        Sim a(DeviceAddress);
+        QVERIFY(a.started);
+        QVERIFY(a.setRecord(state));
+        QVERIFY(a.poke(frame2(0x9B, 1, 2)));
+        const Run r = ctl({"backup", "127.0.0.2", file});
+        QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    }
+    state.meter[1].position = 1;
+    SettingsRecord fromFile;
+    QString error;
+    QVERIFY2(SettingsFile::read(file, &fromFile, &error), qPrintable(error));
+    QCOMPARE(fromFile.encode(), state.encode());
+
+    // The window's own Load Settings sends the very same record.
+    SimBench bench;
+    QVERIFY(bench.start());
+    button(bench.w, QStringLiteral("btn_page6_load_settings"))->click();
+    QVERIFY(bench.waitFrames(1));
+    const QList<QByteArray> sent = bench.framesAfterQuiet();
+    QCOMPARE(sent, QList<QByteArray>{blockFrame(0xA6, fromFile.encode())});
+}
+
+void TestCtl::helpAndVersion()
+{
+    Run r = ctl({"--version"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^qx7316ctl \\d+\\.\\d+\\.\\d+\\.\\d+\\n$")).match(r.out).hasMatch(),
+             qPrintable(r.out));
+    r = ctl({"--help"});
+    QCOMPARE(r.code, 0);
+    for (const char *c : {"scan", "show", "set", "keys", "backup", "restore", "preset", "defaults", "network"})
+        QVERIFY2(r.out.contains(QStringLiteral("\n  %1").arg(QLatin1String(c))), c);
+    r = ctl({"set", "--help"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.startsWith(QLatin1String("Usage: qx7316ctl set DEVICE KEY=VALUE")));
+    QVERIFY(r.out.contains(QLatin1String("--timeout")));
+
+    r = ctl({"keys"});
+    QCOMPARE(r.code, 0);
+    const QStringList keyLines = lines(r.out);
+    QCOMPARE(keyLines.size(), DeviceSettings::cliEntries().size());
+    QVERIFY(keyLines.contains(QStringLiteral("meter.2.position\tLeft | Right (or the index 0..1)")));
+    QVERIFY(keyLines.contains(QStringLiteral("audio.source\tSDI1 | SDI2 | SDI3 | SDI4 (or the index 0..3)")));
+}
+
+QTEST_MAIN(TestCtl)
+#include "tst_ctl.moc"
