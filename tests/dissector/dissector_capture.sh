@@ -39,8 +39,8 @@ sim_pid=$!
 QX_DISSECTOR_NETNS=1 timeout 60 "$driver"
 
 # The driver's last datagram is a marker; wait (bounded) until it is on file.
-for _ in $(seq 50); do
-    timeout 20 tshark -n -r "$capture" -Y 'udp contains "qx7316-capture-end"' 2>/dev/null | grep -q . && break
+for _ in $(seq 25); do
+    timeout 10 tshark -n -r "$capture" -Y 'udp contains "qx7316-capture-end"' 2>/dev/null | grep -q . && break
     sleep 0.2
 done
 kill "$sim_pid" 2>/dev/null || true

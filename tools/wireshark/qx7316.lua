@@ -478,8 +478,11 @@ local function dissect_frame(tvb, pinfo, parent, complete)
     else
         kind = COMMAND_NAMES[code] and "Command" or "Unknown command"
         summary = string.format("%s (0x%02x)", COMMAND_NAMES[code] or "Unknown command", code)
-        if COMMAND_NAMES[code] then
+        if cmd then
             tree:add_proto_expert_info(E.bad_length, string.format("%d parameter bytes: too few for this command", n))
+        elseif COMMAND_NAMES[code] then
+            tree:add_proto_expert_info(E.bad_length,
+                string.format("Identification 0x%04x with %d parameter bytes fits no frame of this code", id, n))
         end
     end
     tree:add(F.kind, tvb(16, 1), kind):set_generated()
