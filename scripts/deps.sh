@@ -4,7 +4,7 @@
 set -euo pipefail
 
 QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth
-             fonts-wqy-microhei iproute2 util-linux)
+             fonts-wqy-microhei iproute2 util-linux tshark)
 
 qx_install_missing() {
     local missing=()
@@ -16,6 +16,9 @@ qx_install_missing() {
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo="sudo"
         $sudo apt-get update -qq
+        # tshark's package asks whether non-root users may capture; answer
+        # "no" beforehand so the install never stops for the question.
+        echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     fi
 }
