@@ -9,43 +9,67 @@ quint8 at(const QByteArray &bytes, int i)
     return i < bytes.size() ? quint8(bytes.at(i)) : 0;
 }
 
+// Every one-byte field of the record, at its offset: the one place that
+// says where a setting lives, for encoding and decoding alike. Record is
+// const for encoding.
+template <class Record, class Visit>
+void forEachByte(Record &r, Visit visit)
+{
+    visit(0, r.outputFormat);
+    visit(1, r.borderColor);
+    visit(2, r.layoutMode);
+    visit(3, r.borderEnable);
+    visit(4, r.characterSize);
+    for (size_t i = 0; i < r.umd.size(); ++i) {
+        const int u = SettingsRecord::UmdOffset + int(i) * SettingsRecord::UmdSize;
+        visit(u + 0, r.umd[i].enable);
+        visit(u + 1, r.umd[i].position);
+        visit(u + 2, r.umd[i].textColor);
+        visit(u + 3, r.umd[i].backgroundColor);
+        const int m = SettingsRecord::MeterOffset + int(i) * SettingsRecord::MeterSize;
+        visit(m + 0, r.meter[i].enable);
+        visit(m + 1, r.meter[i].position);
+        visit(m + 2, r.meter[i].channel);
+        const int s = SettingsRecord::StatusOffset + int(i) * SettingsRecord::StatusSize;
+        visit(s + 0, r.status[i].enable);
+        visit(s + 1, r.status[i].position);
+        visit(s + 2, r.status[i].textColor);
+        visit(s + 3, r.status[i].backgroundColor);
+    }
+}
+
+// A UMD section's length byte and text units start here.
+constexpr int UmdLengthAt = 7;
+constexpr int UmdTextAt = 8;
+
 QByteArray encodeRecord(const SettingsRecord &r, const QByteArray &name)
 {
     QByteArray out(SettingsRecord::Size, '\0');
-    out[0] = byteOf(r.outputFormat);
-    out[1] = byteOf(r.borderColor);
-    out[2] = byteOf(r.layoutMode);
-    out[3] = byteOf(r.borderEnable);
-    out[4] = byteOf(r.characterSize);
+    forEachByte(r, [&out](int offset, int value) { out[offset] = byteOf(value); });
     const QByteArray n = name.left(SettingsRecord::NameSize);
     out.replace(SettingsRecord::NameOffset, n.size(), n);
-
-    for (int i = 0; i < 4; ++i) {
-        const UmdSettings &u = r.umd[size_t(i)];
-        const int base = SettingsRecord::UmdOffset + i * SettingsRecord::UmdSize;
-        out[base + 0] = byteOf(u.enable);
-        out[base + 1] = byteOf(u.position);
-        out[base + 2] = byteOf(u.textColor);
-        out[base + 3] = byteOf(u.backgroundColor);
-        const QByteArray latin = u.text.left(SettingsRecord::UmdTextSize / 2).toLatin1();
-        out[base + 7] = byteOf(latin.size() * 2);
+    for (size_t i = 0; i < r.umd.size(); ++i) {
+        // One Latin-1 byte and a zero per character, "?" outside Latin-1.
+        const int base = SettingsRecord::UmdOffset + int(i) * SettingsRecord::UmdSize;
+        const QByteArray latin = r.umd[i].text.left(SettingsRecord::UmdTextSize / 2).toLatin1();
+        out[base + UmdLengthAt] = byteOf(latin.size() * 2);
         for (int c = 0; c < latin.size(); ++c)
-            out[base + 8 + 2 * c] = latin.at(c);
-
-        const MeterSettings &m = r.meter[size_t(i)];
-        const int mb = SettingsRecord::MeterOffset + i * SettingsRecord::MeterSize;
-        out[mb + 0] = byteOf(m.enable);
-        out[mb + 1] = byteOf(m.position);
-        out[mb + 2] = byteOf(m.channel);
-
-        const StatusSettings &s = r.status[size_t(i)];
-        const int sb = SettingsRecord::StatusOffset + i * SettingsRecord::StatusSize;
-        out[sb + 0] = byteOf(s.enable);
-        out[sb + 1] = byteOf(s.position);
-        out[sb + 2] = byteOf(s.textColor);
-        out[sb + 3] = byteOf(s.backgroundColor);
+            out[base + UmdTextAt + 2 * c] = latin.at(c);
     }
     return out;
+}
+
+// Text bytes up to the first zero, one Latin-1 character per byte.
+QString latin1Text(const QByteArray &b, int from, int count, int step)
+{
+    QByteArray text;
+    for (int k = 0; k < count; k += step) {
+        const quint8 c = at(b, from + k);
+        if (c == 0)
+            break;
+        text += char(c);
+    }
+    return QString::fromLatin1(text);
 }
 
 } // namespace
@@ -58,48 +82,15 @@ QByteArray SettingsRecord::encode() const
 SettingsRecord SettingsRecord::decode(const QByteArray &b)
 {
     SettingsRecord r;
-    r.outputFormat = at(b, 0);
-    r.borderColor = at(b, 1);
-    r.layoutMode = at(b, 2);
-    r.borderEnable = at(b, 3);
-    r.characterSize = at(b, 4);
-
-    QByteArray name;
-    for (int i = 0; i < NameSize && at(b, NameOffset + i) != 0; ++i)
-        name += char(at(b, NameOffset + i));
+    forEachByte(r, [&b](int offset, int &value) { value = at(b, offset); });
     // One byte per character, as the tool writes them: a name typed as
     // "Café" must read back as "Café" (plain ASCII reads the same either way).
-    r.deviceName = QString::fromLatin1(name);
-
-    for (int i = 0; i < 4; ++i) {
-        UmdSettings &u = r.umd[size_t(i)];
-        const int base = UmdOffset + i * UmdSize;
-        u.enable = at(b, base + 0);
-        u.position = at(b, base + 1);
-        u.textColor = at(b, base + 2);
-        u.backgroundColor = at(b, base + 3);
-        const int length = qMin<int>(at(b, base + 7), UmdTextSize);
-        QByteArray text;
-        for (int off = 0; off < length; off += 2) {
-            const quint8 c = at(b, base + 8 + off);
-            if (c == 0)
-                break;
-            text += char(c);
-        }
-        u.text = QString::fromLatin1(text);
-
-        MeterSettings &m = r.meter[size_t(i)];
-        const int mb = MeterOffset + i * MeterSize;
-        m.enable = at(b, mb + 0);
-        m.position = at(b, mb + 1);
-        m.channel = at(b, mb + 2);
-
-        StatusSettings &s = r.status[size_t(i)];
-        const int sb = StatusOffset + i * StatusSize;
-        s.enable = at(b, sb + 0);
-        s.position = at(b, sb + 1);
-        s.textColor = at(b, sb + 2);
-        s.backgroundColor = at(b, sb + 3);
+    r.deviceName = latin1Text(b, NameOffset, NameSize, 1);
+    for (size_t i = 0; i < r.umd.size(); ++i) {
+        // Only the first byte of each two-byte unit carries the character.
+        const int base = UmdOffset + int(i) * UmdSize;
+        const int length = qMin<int>(at(b, base + UmdLengthAt), UmdTextSize);
+        r.umd[i].text = latin1Text(b, base + UmdTextAt, length, 2);
     }
     return r;
 }

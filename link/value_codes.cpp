@@ -20,44 +20,6 @@ const char *const Colors[ColorCount] = {
     "Gray", "VioletRed", "LightBlue", "LightGreen", "LightCyan", "LightYellow", "Trans", "HalfTrans",
 };
 
-const char *const TextColorFragments[ColorCount] = {
-    "color:rgb( 0,0,0)",
-    "color:rgb(0,0,255)",
-    "color:rgb( 255,0,0 )",
-    "color:rgb(255,0,255)",
-    "color:rgb( 0,128,0 )",
-    "color:rgb( 0,255,255 )",
-    "color:rgb( 255,255,0)",
-    "color:rgb(255,255,255)",
-    "color:rgb(128,128,128)",
-    "color:rgb( 238,130,238)",
-    "color:rgb(135,206,250)",
-    "color:rgb( 144,238,144)",
-    "color:rgb(224,255,255)",
-    "color:rgb(255,255,224)",
-    "color:rgba(  0,0,0,0 )",
-    "color:rgba( 0,0,0,0.5)",
-};
-
-const char *const BackgroundColorFragments[ColorCount] = {
-    "background-color:rgb( 0,0,0)",
-    "background-color:rgb(0,0,255)",
-    "background-color:rgb( 255,0,0 )",
-    "background-color:rgb(255,0,255)",
-    "background-color:rgb( 0,128,0 )",
-    "background-color:rgb( 0,255,255 )",
-    "background-color:rgb( 255,255,0)",
-    "background-color:rgb(255,255,255)",
-    "background-color:rgb(128,128,128)",
-    "background-color:rgb( 238,130,238)",
-    "background-color:rgb(135,206,250)",
-    "background-color:rgb( 144,238,144)",
-    "background-color:rgb(224,255,255)",
-    "background-color:rgb(255,255,224)",
-    "background-color:rgba(  0,0,0,0 )",
-    "background-color:rgba( 0,0,0,0.5)",
-};
-
 quint8 meterPositionToWire(int listIndex)
 {
     static const quint8 wire[2] = {0x00, 0x02};

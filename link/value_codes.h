@@ -52,7 +52,7 @@ constexpr int DeviceNameMaxChars = 16; // the report's 17-byte field keeps a zer
 // English item texts, index = code. The Chinese sets live with the languages.
 extern const char *const OutputFormats[16];
 extern const char *const OnOff[2];
-extern const char *const BorderColors[4];   // also the preview's border colour names
+extern const char *const BorderColors[4];
 extern const char *const ThreePositions[3]; // UMD and source status position
 extern const char *const TwoPositions[2];   // audio meter position
 extern const char *const Channels[8];
@@ -60,10 +60,6 @@ extern const char *const AudioSources[4];
 extern const char *const CharacterSizes[3];
 extern const char *const ApplyModes[2];
 extern const char *const Colors[ColorCount];
-
-// Style fragments with which the preview paints a colour code.
-extern const char *const TextColorFragments[ColorCount];
-extern const char *const BackgroundColorFragments[ColorCount];
 
 template <size_t N>
 QStringList items(const char *const (&texts)[N])

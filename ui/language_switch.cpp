@@ -37,29 +37,15 @@ void Vanto_Widget::refill_columns(const QVector<QPair<QComboBox *InputRow::*, QS
             (r.*column.first)->addItems(column.second);
 }
 
-void Vanto_Widget::fill_umd_lists(bool en)
+void Vanto_Widget::fill_overlay_lists(DeviceSettings::Overlay overlay, bool en)
 {
-    const QStringList colors = pick(en, ValueCodes::Colors, Languages::ColorsZh);
-    refill_columns({{&InputRow::umdEnable, pick(en, ValueCodes::OnOff, Languages::OnOffZh)},
-                    {&InputRow::umdPosition, pick(en, ValueCodes::ThreePositions, Languages::ThreePositionsZh)},
-                    {&InputRow::umdTextColor, colors},
-                    {&InputRow::umdBackgroundColor, colors}});
-}
-
-void Vanto_Widget::fill_meter_lists(bool en)
-{
-    refill_columns({{&InputRow::meterEnable, pick(en, ValueCodes::OnOff, Languages::OnOffZh)},
-                    {&InputRow::meterPosition, pick(en, ValueCodes::TwoPositions, Languages::TwoPositionsZh)},
-                    {&InputRow::meterChannel, pick(en, ValueCodes::Channels, Languages::ChannelsZh)}});
-}
-
-void Vanto_Widget::fill_status_lists(bool en)
-{
-    const QStringList colors = pick(en, ValueCodes::Colors, Languages::ColorsZh);
-    refill_columns({{&InputRow::statusEnable, pick(en, ValueCodes::OnOff, Languages::OnOffZh)},
-                    {&InputRow::statusPosition, pick(en, ValueCodes::ThreePositions, Languages::ThreePositionsZh)},
-                    {&InputRow::statusTextColor, colors},
-                    {&InputRow::statusBackgroundColor, colors}});
+    QVector<QPair<QComboBox *InputRow::*, QStringList>> columns;
+    for (const ColumnUi &c : column_table()) {
+        const DeviceSettings::InputColumn &link = DeviceSettings::column(c.id);
+        if (c.list && link.overlay == overlay)
+            columns.append({c.list, en ? link.domain.itemTexts() : c.chinese});
+    }
+    refill_columns(columns);
 }
 
 void Vanto_Widget::fill_function_lists(bool en)
@@ -72,16 +58,11 @@ void Vanto_Widget::fill_function_lists(bool en)
 
 QVector<QComboBox *> Vanto_Widget::language_kept_boxes() const
 {
-    static QComboBox *InputRow::*const columns[] = {
-        &InputRow::umdEnable,      &InputRow::umdPosition,     &InputRow::umdTextColor,
-        &InputRow::umdBackgroundColor, &InputRow::meterEnable, &InputRow::meterPosition,
-        &InputRow::meterChannel,   &InputRow::statusEnable,    &InputRow::statusPosition,
-        &InputRow::statusTextColor, &InputRow::statusBackgroundColor,
-    };
     QVector<QComboBox *> boxes{ui->comboBox_page2_border_enable, ui->comboBox_page2_border_color};
-    for (QComboBox *InputRow::*column : columns)
-        for (const InputRow &r : rows)
-            boxes << r.*column;
+    for (const ColumnUi &c : column_table())
+        if (c.list)
+            for (const InputRow &r : rows)
+                boxes << r.*c.list;
     boxes << ui->comboBox_page6_character_size << ui->comboBox_page6_setting;
     return boxes;
 }
@@ -105,12 +86,11 @@ void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
                 label->setText(text);
         }
         fill_output_lists(en);
-        fill_umd_lists(en);
-        fill_meter_lists(en);
-        fill_status_lists(en);
+        for (const auto overlay : {DeviceSettings::Overlay::Umd, DeviceSettings::Overlay::Meter,
+                                   DeviceSettings::Overlay::Status})
+            fill_overlay_lists(overlay, en);
         fill_function_lists(en);
-        if (label_message)
-            label_message->setText(en ? message_texts.first : message_texts.second);
+        ui->label_message->setText(en ? message_texts.first : message_texts.second);
     }
 
     for (int i = 0; i < boxes.size(); ++i)

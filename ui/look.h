@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 #include <QStringList>
 
 // Every style sheet the window sets, in one place. They are kept exactly as
@@ -38,6 +39,21 @@ inline constexpr const char *MinimiseButton =
     "QPushButton{image: url(:/images/StyleSheet/min.png);color: white;border-radius:0px;}QPushButton:hover{background-color:white; color: black;}";
 
 // Quad preview
+// How the preview paints each colour code of the UMD and status lists; the
+// background fragment is "background-" and the same text.
+inline constexpr const char *ColorFragments[16] = {
+    "color:rgb( 0,0,0)",        "color:rgb(0,0,255)",      "color:rgb( 255,0,0 )",    "color:rgb(255,0,255)",
+    "color:rgb( 0,128,0 )",     "color:rgb( 0,255,255 )",  "color:rgb( 255,255,0)",   "color:rgb(255,255,255)",
+    "color:rgb(128,128,128)",   "color:rgb( 238,130,238)", "color:rgb(135,206,250)",  "color:rgb( 144,238,144)",
+    "color:rgb(224,255,255)",   "color:rgb(255,255,224)",  "color:rgba(  0,0,0,0 )",  "color:rgba( 0,0,0,0.5)",
+};
+inline QString colorFragment(int code, bool background)
+{
+    const QString text = QString::fromLatin1(ColorFragments[code]);
+    return background ? QStringLiteral("background-") + text : text;
+}
+// The colour names of the preview's border, by border colour code.
+inline constexpr const char *BorderColorNames[4] = {"White", "Red", "Green", "Blue"};
 inline constexpr const char *PreviewBorder = "QGroupBox{border:2px solid %1;}"; // %1: colour name
 inline constexpr const char *PreviewNoBorder = "QGroupBox{border:0px solid ;}";
 inline constexpr const char *PreviewLabel = "%1;%2;"; // text fragment, background fragment

@@ -5,24 +5,28 @@
 
 #include <QButtonGroup>
 
+std::array<QPushButton *, 6> Vanto_Widget::navigation_buttons() const
+{
+    return {ui->btn_status, ui->btn_scaling, ui->btn_overlay, ui->btn_audio_meter, ui->btn_staus_display,
+            ui->btn_func};
+}
+
 void Vanto_Widget::setup_navigation()
 {
     btnGrp = new QButtonGroup(this);
-    QPushButton *const buttons[] = {ui->btn_status, ui->btn_scaling, ui->btn_overlay,
-                                    ui->btn_audio_meter, ui->btn_staus_display, ui->btn_func};
-    for (int id = 0; id < 6; ++id)
-        btnGrp->addButton(buttons[id], id);
+    const auto buttons = navigation_buttons();
+    for (int id = 0; id < int(buttons.size()); ++id)
+        btnGrp->addButton(buttons[size_t(id)], id);
     connect(btnGrp, &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrp_clicked);
     btnGrp_clicked(0);
 }
 
 void Vanto_Widget::btnGrp_clicked(uint8_t idx)
 {
-    QPushButton *const buttons[] = {ui->btn_status, ui->btn_scaling, ui->btn_overlay,
-                                    ui->btn_audio_meter, ui->btn_staus_display, ui->btn_func};
+    const auto buttons = navigation_buttons();
     for (QPushButton *button : buttons)
         button->setStyleSheet(normal_button_style);
-    if (idx <= 5) {
+    if (idx < buttons.size()) {
         buttons[idx]->setStyleSheet(active_button_style);
         // The status page always shows fresh values.
         if (idx == 0)

@@ -58,12 +58,6 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
 
     setup_input_guards();
     setup_tab_order();
-
-    // Where failures the user must know about are told.
-    label_message = new QLabel(this);
-    label_message->setObjectName(QStringLiteral("label_message"));
-    label_message->setGeometry(20, 610, 900, 31);
-    label_message->setStyleSheet(QStringLiteral("color:rgb(255,200,80)"));
 }
 
 void Vanto_Widget::setup_input_guards()
@@ -81,7 +75,7 @@ void Vanto_Widget::setup_input_guards()
         WheelGuard::protect(list, wheelGuard);
 
     auto *enterClicks = new EnterClicks(this);
-    for (QAbstractButton *button : btnGrp->buttons())
+    for (QPushButton *button : navigation_buttons())
         button->installEventFilter(enterClicks);
 }
 
@@ -126,7 +120,7 @@ void appendInScreenOrder(QLayout *layout, QVector<QWidget *> &order)
 void Vanto_Widget::setup_tab_order()
 {
     QVector<QWidget *> order{ui->btn_scan, ui->comboBox_devName, ui->comboBox_language};
-    for (QAbstractButton *button : btnGrp->buttons())
+    for (QPushButton *button : navigation_buttons())
         order << button;
     for (int page = 0; page < ui->stackedWidget->count(); ++page)
         appendInScreenOrder(ui->stackedWidget->widget(page)->layout(), order);
@@ -171,10 +165,8 @@ void Vanto_Widget::build_rows()
 
 void Vanto_Widget::setup_look()
 {
-    QPushButton *const navigation[] = {ui->btn_status, ui->btn_scaling, ui->btn_overlay,
-                                       ui->btn_audio_meter, ui->btn_staus_display, ui->btn_func};
     ui->btn_scan->setStyleSheet(normal_button_style);
-    for (QPushButton *button : navigation)
+    for (QPushButton *button : navigation_buttons())
         button->setStyleSheet(normal_button_style);
 
     setup_navigation();
@@ -222,11 +214,11 @@ void Vanto_Widget::setup_look()
     ui->comboBox_page2_switch_source->addItems(ValueCodes::items(ValueCodes::AudioSources));
     fill_output_lists(true);
     setup_mode_buttons();
-    fill_umd_lists(true);
+    fill_overlay_lists(DeviceSettings::Overlay::Umd, true);
     for (int i = 0; i < 4; ++i)
         rows[size_t(i)].umdText->setText(QStringLiteral("SDI %1").arg(i + 1));
-    fill_meter_lists(true);
-    fill_status_lists(true);
+    fill_overlay_lists(DeviceSettings::Overlay::Meter, true);
+    fill_overlay_lists(DeviceSettings::Overlay::Status, true);
 
     for (QPushButton *button : {ui->btn_page6_save_settings, ui->btn_page6_load_settings,
                                 ui->btn_page6_save_to_custom1, ui->btn_page6_save_to_custom2,
@@ -237,10 +229,11 @@ void Vanto_Widget::setup_look()
 
 void Vanto_Widget::show_main_panel(bool visible)
 {
-    QWidget *const panel[] = {ui->btn_status, ui->btn_scaling, ui->btn_overlay, ui->btn_audio_meter,
-                              ui->btn_staus_display, ui->btn_func, ui->groupBox, ui->stackedWidget,
-                              ui->label_language, ui->comboBox_language, ui->label_version, ui->line_2};
-    for (QWidget *widget : panel)
+    for (QPushButton *button : navigation_buttons())
+        button->setVisible(visible);
+    QWidget *const rest[] = {ui->groupBox, ui->stackedWidget, ui->label_language, ui->comboBox_language,
+                             ui->label_version, ui->line_2};
+    for (QWidget *widget : rest)
         widget->setVisible(visible);
 }
 
@@ -252,7 +245,7 @@ bool Vanto_Widget::english() const
 void Vanto_Widget::show_message(const QString &englishText, const QString &chineseText)
 {
     message_texts = {englishText, chineseText};
-    label_message->setText(english() ? englishText : chineseText);
+    ui->label_message->setText(english() ? englishText : chineseText);
 }
 
 void Vanto_Widget::show_message(const char *englishText, const char *chineseText)
@@ -267,5 +260,5 @@ void Vanto_Widget::clear_message()
 
 QString Vanto_Widget::statusMessage() const
 {
-    return label_message ? label_message->text() : QString();
+    return ui->label_message->text();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+#include "device_settings.h"
 #include "fourscren.h"
 #include "settings_record.h"
 
@@ -50,54 +51,54 @@ private slots:
     void on_comboBox_page2_border_enable_currentIndexChanged(int index);
     void on_comboBox_page2_border_color_currentIndexChanged(int index);
     void btnGrpMode_clicked(uint8_t idx);
-    void on_comboBox_page3_umd_enable_1_currentIndexChanged(int index) { umdEnableChanged(0, index); }
-    void on_comboBox_page3_umd_enable_2_currentIndexChanged(int index) { umdEnableChanged(1, index); }
-    void on_comboBox_page3_umd_enable_3_currentIndexChanged(int index) { umdEnableChanged(2, index); }
-    void on_comboBox_page3_umd_enable_4_currentIndexChanged(int index) { umdEnableChanged(3, index); }
-    void on_comboBox_page3_position_1_currentIndexChanged(int index) { umdPositionChanged(0, index); }
-    void on_comboBox_page3_position_2_currentIndexChanged(int index) { umdPositionChanged(1, index); }
-    void on_comboBox_page3_position_3_currentIndexChanged(int index) { umdPositionChanged(2, index); }
-    void on_comboBox_page3_position_4_currentIndexChanged(int index) { umdPositionChanged(3, index); }
-    void on_comboBox_page3_text_color_1_currentIndexChanged(int index) { umdTextColorChanged(0, index); }
-    void on_comboBox_page3_text_color_2_currentIndexChanged(int index) { umdTextColorChanged(1, index); }
-    void on_comboBox_page3_text_color_3_currentIndexChanged(int index) { umdTextColorChanged(2, index); }
-    void on_comboBox_page3_text_color_4_currentIndexChanged(int index) { umdTextColorChanged(3, index); }
-    void on_comboBox_page3_background_color_1_currentIndexChanged(int index) { umdBackgroundColorChanged(0, index); }
-    void on_comboBox_page3_background_color_2_currentIndexChanged(int index) { umdBackgroundColorChanged(1, index); }
-    void on_comboBox_page3_background_color_3_currentIndexChanged(int index) { umdBackgroundColorChanged(2, index); }
-    void on_comboBox_page3_background_color_4_currentIndexChanged(int index) { umdBackgroundColorChanged(3, index); }
+    void on_comboBox_page3_umd_enable_1_currentIndexChanged(int index) { columnChanged(Column::UmdEnable, 0, index); }
+    void on_comboBox_page3_umd_enable_2_currentIndexChanged(int index) { columnChanged(Column::UmdEnable, 1, index); }
+    void on_comboBox_page3_umd_enable_3_currentIndexChanged(int index) { columnChanged(Column::UmdEnable, 2, index); }
+    void on_comboBox_page3_umd_enable_4_currentIndexChanged(int index) { columnChanged(Column::UmdEnable, 3, index); }
+    void on_comboBox_page3_position_1_currentIndexChanged(int index) { columnChanged(Column::UmdPosition, 0, index); }
+    void on_comboBox_page3_position_2_currentIndexChanged(int index) { columnChanged(Column::UmdPosition, 1, index); }
+    void on_comboBox_page3_position_3_currentIndexChanged(int index) { columnChanged(Column::UmdPosition, 2, index); }
+    void on_comboBox_page3_position_4_currentIndexChanged(int index) { columnChanged(Column::UmdPosition, 3, index); }
+    void on_comboBox_page3_text_color_1_currentIndexChanged(int index) { columnChanged(Column::UmdTextColor, 0, index); }
+    void on_comboBox_page3_text_color_2_currentIndexChanged(int index) { columnChanged(Column::UmdTextColor, 1, index); }
+    void on_comboBox_page3_text_color_3_currentIndexChanged(int index) { columnChanged(Column::UmdTextColor, 2, index); }
+    void on_comboBox_page3_text_color_4_currentIndexChanged(int index) { columnChanged(Column::UmdTextColor, 3, index); }
+    void on_comboBox_page3_background_color_1_currentIndexChanged(int index) { columnChanged(Column::UmdBackgroundColor, 0, index); }
+    void on_comboBox_page3_background_color_2_currentIndexChanged(int index) { columnChanged(Column::UmdBackgroundColor, 1, index); }
+    void on_comboBox_page3_background_color_3_currentIndexChanged(int index) { columnChanged(Column::UmdBackgroundColor, 2, index); }
+    void on_comboBox_page3_background_color_4_currentIndexChanged(int index) { columnChanged(Column::UmdBackgroundColor, 3, index); }
     void on_lineEdit_page3_content_1_editingFinished() { umdTextFinished(0); }
     void on_lineEdit_page3_content_2_editingFinished() { umdTextFinished(1); }
     void on_lineEdit_page3_content_3_editingFinished() { umdTextFinished(2); }
     void on_lineEdit_page3_content_4_editingFinished() { umdTextFinished(3); }
-    void on_comboBox_page4_meter_enable_1_currentIndexChanged(int index) { meterEnableChanged(0, index); }
-    void on_comboBox_page4_meter_enable_2_currentIndexChanged(int index) { meterEnableChanged(1, index); }
-    void on_comboBox_page4_meter_enable_3_currentIndexChanged(int index) { meterEnableChanged(2, index); }
-    void on_comboBox_page4_meter_enable_4_currentIndexChanged(int index) { meterEnableChanged(3, index); }
-    void on_comboBox_page4_position_1_currentIndexChanged(int index) { meterPositionChanged(0, index); }
-    void on_comboBox_page4_position_2_currentIndexChanged(int index) { meterPositionChanged(1, index); }
-    void on_comboBox_page4_position_3_currentIndexChanged(int index) { meterPositionChanged(2, index); }
-    void on_comboBox_page4_position_4_currentIndexChanged(int index) { meterPositionChanged(3, index); }
-    void on_comboBox_page4_channel_1_currentIndexChanged(int index) { meterChannelChanged(0, index); }
-    void on_comboBox_page4_channel_2_currentIndexChanged(int index) { meterChannelChanged(1, index); }
-    void on_comboBox_page4_channel_3_currentIndexChanged(int index) { meterChannelChanged(2, index); }
-    void on_comboBox_page4_channel_4_currentIndexChanged(int index) { meterChannelChanged(3, index); }
-    void on_comboBox_page5_status_enable_1_currentIndexChanged(int index) { statusEnableChanged(0, index); }
-    void on_comboBox_page5_status_enable_2_currentIndexChanged(int index) { statusEnableChanged(1, index); }
-    void on_comboBox_page5_status_enable_3_currentIndexChanged(int index) { statusEnableChanged(2, index); }
-    void on_comboBox_page5_status_enable_4_currentIndexChanged(int index) { statusEnableChanged(3, index); }
-    void on_comboBox_page5_position_1_currentIndexChanged(int index) { statusPositionChanged(0, index); }
-    void on_comboBox_page5_position_2_currentIndexChanged(int index) { statusPositionChanged(1, index); }
-    void on_comboBox_page5_position_3_currentIndexChanged(int index) { statusPositionChanged(2, index); }
-    void on_comboBox_page5_position_4_currentIndexChanged(int index) { statusPositionChanged(3, index); }
-    void on_comboBox_page5_text_color_1_currentIndexChanged(int index) { statusTextColorChanged(0, index); }
-    void on_comboBox_page5_text_color_2_currentIndexChanged(int index) { statusTextColorChanged(1, index); }
-    void on_comboBox_page5_text_color_3_currentIndexChanged(int index) { statusTextColorChanged(2, index); }
-    void on_comboBox_page5_text_color_4_currentIndexChanged(int index) { statusTextColorChanged(3, index); }
-    void on_comboBox_page5_background_color_1_currentIndexChanged(int index) { statusBackgroundColorChanged(0, index); }
-    void on_comboBox_page5_background_color_2_currentIndexChanged(int index) { statusBackgroundColorChanged(1, index); }
-    void on_comboBox_page5_background_color_3_currentIndexChanged(int index) { statusBackgroundColorChanged(2, index); }
-    void on_comboBox_page5_background_color_4_currentIndexChanged(int index) { statusBackgroundColorChanged(3, index); }
+    void on_comboBox_page4_meter_enable_1_currentIndexChanged(int index) { columnChanged(Column::MeterEnable, 0, index); }
+    void on_comboBox_page4_meter_enable_2_currentIndexChanged(int index) { columnChanged(Column::MeterEnable, 1, index); }
+    void on_comboBox_page4_meter_enable_3_currentIndexChanged(int index) { columnChanged(Column::MeterEnable, 2, index); }
+    void on_comboBox_page4_meter_enable_4_currentIndexChanged(int index) { columnChanged(Column::MeterEnable, 3, index); }
+    void on_comboBox_page4_position_1_currentIndexChanged(int index) { columnChanged(Column::MeterPosition, 0, index); }
+    void on_comboBox_page4_position_2_currentIndexChanged(int index) { columnChanged(Column::MeterPosition, 1, index); }
+    void on_comboBox_page4_position_3_currentIndexChanged(int index) { columnChanged(Column::MeterPosition, 2, index); }
+    void on_comboBox_page4_position_4_currentIndexChanged(int index) { columnChanged(Column::MeterPosition, 3, index); }
+    void on_comboBox_page4_channel_1_currentIndexChanged(int index) { columnChanged(Column::MeterChannel, 0, index); }
+    void on_comboBox_page4_channel_2_currentIndexChanged(int index) { columnChanged(Column::MeterChannel, 1, index); }
+    void on_comboBox_page4_channel_3_currentIndexChanged(int index) { columnChanged(Column::MeterChannel, 2, index); }
+    void on_comboBox_page4_channel_4_currentIndexChanged(int index) { columnChanged(Column::MeterChannel, 3, index); }
+    void on_comboBox_page5_status_enable_1_currentIndexChanged(int index) { columnChanged(Column::StatusEnable, 0, index); }
+    void on_comboBox_page5_status_enable_2_currentIndexChanged(int index) { columnChanged(Column::StatusEnable, 1, index); }
+    void on_comboBox_page5_status_enable_3_currentIndexChanged(int index) { columnChanged(Column::StatusEnable, 2, index); }
+    void on_comboBox_page5_status_enable_4_currentIndexChanged(int index) { columnChanged(Column::StatusEnable, 3, index); }
+    void on_comboBox_page5_position_1_currentIndexChanged(int index) { columnChanged(Column::StatusPosition, 0, index); }
+    void on_comboBox_page5_position_2_currentIndexChanged(int index) { columnChanged(Column::StatusPosition, 1, index); }
+    void on_comboBox_page5_position_3_currentIndexChanged(int index) { columnChanged(Column::StatusPosition, 2, index); }
+    void on_comboBox_page5_position_4_currentIndexChanged(int index) { columnChanged(Column::StatusPosition, 3, index); }
+    void on_comboBox_page5_text_color_1_currentIndexChanged(int index) { columnChanged(Column::StatusTextColor, 0, index); }
+    void on_comboBox_page5_text_color_2_currentIndexChanged(int index) { columnChanged(Column::StatusTextColor, 1, index); }
+    void on_comboBox_page5_text_color_3_currentIndexChanged(int index) { columnChanged(Column::StatusTextColor, 2, index); }
+    void on_comboBox_page5_text_color_4_currentIndexChanged(int index) { columnChanged(Column::StatusTextColor, 3, index); }
+    void on_comboBox_page5_background_color_1_currentIndexChanged(int index) { columnChanged(Column::StatusBackgroundColor, 0, index); }
+    void on_comboBox_page5_background_color_2_currentIndexChanged(int index) { columnChanged(Column::StatusBackgroundColor, 1, index); }
+    void on_comboBox_page5_background_color_3_currentIndexChanged(int index) { columnChanged(Column::StatusBackgroundColor, 2, index); }
+    void on_comboBox_page5_background_color_4_currentIndexChanged(int index) { columnChanged(Column::StatusBackgroundColor, 3, index); }
     void on_btn_page6_save_settings_clicked();
     void on_btn_page6_load_settings_clicked();
     void on_btn_page6_save_to_custom1_clicked();
@@ -139,11 +140,11 @@ private:
 
     // Navigation and languages (navigation.cpp, languages.cpp)
     void setup_navigation();
+    // STATUS, OUTPUT, UMD CHAR, AUDIO METER, OSD STAUS, FUNC: id = page index.
+    std::array<QPushButton *, 6> navigation_buttons() const;
     void fill_output_lists(bool english);
     void refill_columns(const QVector<QPair<QComboBox *InputRow::*, QStringList>> &columns);
-    void fill_umd_lists(bool english);
-    void fill_meter_lists(bool english);
-    void fill_status_lists(bool english);
+    void fill_overlay_lists(DeviceSettings::Overlay overlay, bool english);
     void fill_function_lists(bool english);
     QVector<QComboBox *> language_kept_boxes() const;
 
@@ -158,35 +159,34 @@ private:
     void show_all_windows();
     void arrange_preview(int mode);
 
-    // Overlay pages (pages/overlay_pages.cpp)
-    void umdEnableChanged(int i, int index);
-    void umdPositionChanged(int i, int index);
-    void umdTextColorChanged(int i, int index);
-    void umdBackgroundColorChanged(int i, int index);
-    void umdTextFinished(int i);
-    void meterEnableChanged(int i, int index);
-    void meterPositionChanged(int i, int index);
-    void meterChannelChanged(int i, int index);
-    void statusEnableChanged(int i, int index);
-    void statusPositionChanged(int i, int index);
-    void statusTextColorChanged(int i, int index);
-    void statusBackgroundColorChanged(int i, int index);
+    // The settings of one input, one row each: the link's column, its widget
+    // in the row, the Chinese items of its list, and for a colour the
+    // fragments the preview keeps (input_columns.cpp).
+    using Column = DeviceSettings::InputColumnId;
+    struct ColumnUi {
+        Column id;
+        QComboBox *InputRow::*list; // null for the UMD text
+        QLineEdit *InputRow::*text; // the UMD text only
+        bool enables;               // turns its overlay's other controls on and off
+        QString (Vanto_Widget::*fragments)[4]; // colour lists: the preview's fragments
+        bool background;            // a background colour, else a text colour
+        QStringList chinese;
+    };
+    static const QVector<ColumnUi> &column_table();
+    static const ColumnUi &column_ui(Column id);
+    DeviceSettings::Value column_value(const ColumnUi &c, int input) const;
+    void put_column(const ColumnUi &c, int input, const DeviceSettings::Value &value);
+    void put_settings(const SettingsRecord &record);
 
+    // Overlay pages (pages/overlay_pages.cpp)
+    void columnChanged(Column id, int i, int index);
+    void umdTextFinished(int i);
     // Function page and settings file (pages/function_page.cpp, pages/settings_file.cpp)
     void wait_events(int ms);
     void run_button_action(QPushButton *button, const std::function<void()> &action);
     SettingsRecord record_from_widgets() const;
     void send_whole_record();
-    void load_defaults_into_widgets();
-
-    // One key of the settings file and its control: a list, a UMD text,
-    // or neither for the layout mode.
-    struct FileKey {
-        QString key;
-        QComboBox *list;
-        QLineEdit *text;
-    };
-    QVector<FileKey> settings_file_keys() const;
+    QComboBox *global_list(DeviceSettings::GlobalId id) const; // null for the layout
 
     Ui::Vanto_Widget *ui;
     FourScren *fourScren;
@@ -215,6 +215,5 @@ private:
     // while the list still shows the old devices.
     QVector<DevEntry> listed_devices;
     bool rebuilding_list = false;
-    QLabel *label_message = nullptr;
     QPair<QString, QString> message_texts; // English, Chinese
 };

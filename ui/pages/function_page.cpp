@@ -9,32 +9,6 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-namespace {
-
-// A dotted IPv4 address of four numbers 0 to 255; nothing else is sent,
-// since a wrong number could make the device unreachable.
-bool parseDotted(const QString &text, quint8 *out)
-{
-    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (int i = 0; i < 4; ++i) {
-        const QString &part = parts.at(i);
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        for (const QChar c : part)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        const int value = part.toInt();
-        if (value > 255)
-            return false;
-        out[i] = quint8(value);
-    }
-    return true;
-}
-
-} // namespace
-
 void Vanto_Widget::wait_events(int ms)
 {
     // Events, clicks and reports included, are handled while it waits;
@@ -60,7 +34,9 @@ void Vanto_Widget::on_btn_page6_apply_clicked()
                                            ui->lineEdit_page6_gateway};
         quint8 block[12] = {};
         for (int f = 0; f < 3; ++f) {
-            if (!parseDotted(fields[f]->text(), block + 4 * f)) {
+            // Four numbers 0 to 255 and nothing else: a wrong number could
+            // make the device unreachable. Blanks around the text are forgiven.
+            if (!DeviceSettings::parseIPv4(fields[f]->text().trimmed(), block + 4 * f)) {
                 static const char *const en[] = {"IP address", "subnet mask", "gateway"};
                 static const char *const zh[] = {"IP地址", "子网掩码", "网关"};
                 show_message(QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
@@ -78,21 +54,15 @@ void Vanto_Widget::on_btn_page6_apply_clicked()
 SettingsRecord Vanto_Widget::record_from_widgets() const
 {
     SettingsRecord r;
-    r.outputFormat = ui->comboBox_page2_output_format->currentIndex();
-    r.borderColor = ui->comboBox_page2_border_color->currentIndex();
-    r.layoutMode = layout_mode;
-    r.borderEnable = ui->comboBox_page2_border_enable->currentIndex();
-    r.characterSize = ui->comboBox_page6_character_size->currentIndex();
-    for (size_t i = 0; i < 4; ++i) {
-        const InputRow &row = rows[i];
-        r.umd[i] = {row.umdEnable->currentIndex(), row.umdPosition->currentIndex(),
-                    row.umdTextColor->currentIndex(), row.umdBackgroundColor->currentIndex(),
-                    row.umdText->text()};
-        r.meter[i] = {row.meterEnable->currentIndex(), row.meterPosition->currentIndex(),
-                      row.meterChannel->currentIndex()};
-        r.status[i] = {row.statusEnable->currentIndex(), row.statusPosition->currentIndex(),
-                       row.statusTextColor->currentIndex(), row.statusBackgroundColor->currentIndex()};
+    for (const DeviceSettings::GlobalSetting &g : DeviceSettings::globalSettings()) {
+        if (!g.field)
+            continue;
+        const QComboBox *list = global_list(g.id);
+        r.*g.field = list ? list->currentIndex() : layout_mode;
     }
+    for (int i = 0; i < ValueCodes::InputCount; ++i)
+        for (const ColumnUi &c : column_table())
+            DeviceSettings::column(c.id).set(r, i, column_value(c, i));
     return r;
 }
 
@@ -108,35 +78,6 @@ void Vanto_Widget::on_btn_page6_apply_2_clicked()
     run_button_action(ui->btn_page6_apply_2, [this] { send_whole_record(); });
 }
 
-void Vanto_Widget::load_defaults_into_widgets()
-{
-    ui->comboBox_page2_output_format->setCurrentIndex(0);
-    ui->comboBox_page2_border_color->setCurrentIndex(0);
-    btnGrpMode_clicked(0);
-    ui->comboBox_page2_border_enable->setCurrentIndex(0);
-    ui->comboBox_page6_character_size->setCurrentIndex(0);
-    ui->lineEdit_page1_custom_name->setText(QStringLiteral("QUAD SPLIT"));
-    for (int i = 0; i < 4; ++i) {
-        const InputRow &row = rows[size_t(i)];
-        row.umdEnable->setCurrentIndex(1);
-        row.umdPosition->setCurrentIndex(1);
-        row.umdTextColor->setCurrentIndex(7);
-        row.umdBackgroundColor->setCurrentIndex(15);
-        row.umdText->setText(QStringLiteral("SDI %1").arg(i + 1));
-    }
-    for (const InputRow &row : rows) {
-        row.meterEnable->setCurrentIndex(1);
-        row.meterPosition->setCurrentIndex(0);
-        row.meterChannel->setCurrentIndex(0);
-    }
-    for (const InputRow &row : rows) {
-        row.statusEnable->setCurrentIndex(1);
-        row.statusPosition->setCurrentIndex(0);
-        row.statusTextColor->setCurrentIndex(7);
-        row.statusBackgroundColor->setCurrentIndex(15);
-    }
-}
-
 void Vanto_Widget::on_btn_page6_load_defaults_clicked()
 {
     {
@@ -146,7 +87,7 @@ void Vanto_Widget::on_btn_page6_load_defaults_clicked()
         ui->btn_page6_load_defaults->setStyleSheet(active_button_style);
         ui->btn_page6_apply_2->setVisible(false);
         wait_events(200);
-        load_defaults_into_widgets();
+        put_settings(DeviceSettings::defaultsRecord());
     }
     on_btn_page6_apply_2_clicked();
     ui->btn_page6_load_defaults->setStyleSheet(normal_button_style);

@@ -2,6 +2,7 @@
 #include "ui_vanto_widget.h"
 
 #include "layout_geometry.h"
+#include "look.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
@@ -33,7 +34,7 @@ void Vanto_Widget::on_comboBox_page2_switch_source_currentIndexChanged(int index
 void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index)
 {
     if (index >= 0 && index < 4)
-        border_color_name = QString::fromLatin1(ValueCodes::BorderColors[index]);
+        border_color_name = QString::fromLatin1(Look::BorderColorNames[index]);
     apply_border_style();
     // A report, a file or a language switch can set the colour while the
     // border is off; the windows then stay without a border.

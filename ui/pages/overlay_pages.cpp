@@ -1,121 +1,55 @@
 #include "vanto_widget.h"
 #include "ui_vanto_widget.h"
 
-#include "value_codes.h"
+#include "look.h"
 #include "vanto7356_workdata.h"
 
-namespace {
+using DeviceSettings::Overlay;
 
-// Off greys out the rest of the row and hides the overlay in the preview;
-// on brings both back. Any other index (a list being refilled) changes nothing.
-void applyEnable(int index, std::initializer_list<QWidget *> controls, QLabel *label)
+// One handler for every list of the three overlay pages: the display first,
+// then the command, if the sending gate is open.
+void Vanto_Widget::columnChanged(Column id, int i, int index)
 {
-    if (index != 0 && index != 1)
-        return;
-    for (QWidget *control : controls)
-        control->setEnabled(index == 1);
-    label->setVisible(index == 1);
-}
+    const ColumnUi &c = column_ui(id);
+    const DeviceSettings::InputColumn &link = DeviceSettings::column(id);
+    const InputRow &row = rows[size_t(i)];
 
-// Keeps the stored fragment for an index that names no colour.
-void storeFragment(QString &fragment, int index, const char *const (&fragments)[ValueCodes::ColorCount])
-{
-    if (index >= 0 && index < ValueCodes::ColorCount)
-        fragment = QString::fromLatin1(fragments[index]);
-}
+    // Off greys out the rest of the row and hides the overlay in the
+    // preview; on brings both back. Any other index (a list being refilled)
+    // changes nothing.
+    if (c.enables && (index == 0 || index == 1)) {
+        for (const ColumnUi &other : column_table()) {
+            if (other.id == id || DeviceSettings::column(other.id).overlay != link.overlay)
+                continue;
+            QWidget *control = other.list ? static_cast<QWidget *>(row.*other.list) : row.*other.text;
+            control->setEnabled(index == 1);
+        }
+        QLabel *const label = link.overlay == Overlay::Umd     ? row.umdLabel
+                              : link.overlay == Overlay::Meter ? row.meterLabel
+                                                               : row.osdLabel;
+        label->setVisible(index == 1);
+    }
 
-} // namespace
+    // A colour keeps its fragment for the preview label; an index that
+    // names no colour keeps the one stored.
+    if (c.fragments) {
+        if (index >= 0 && index < ValueCodes::ColorCount)
+            (this->*c.fragments)[i] = Look::colorFragment(index, c.background);
+        if (link.overlay == Overlay::Umd)
+            compose_umd_style(i);
+        else
+            compose_status_style(i);
+    }
 
-void Vanto_Widget::umdEnableChanged(int i, int index)
-{
-    const InputRow &r = rows[size_t(i)];
-    applyEnable(index, {r.umdPosition, r.umdTextColor, r.umdBackgroundColor, r.umdText}, r.umdLabel);
     if (listMaySend())
-        workdata->send_umd_enable(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::umdPositionChanged(int i, int index)
-{
-    if (listMaySend())
-        workdata->send_umd_position(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::umdTextColorChanged(int i, int index)
-{
-    storeFragment(umd_text_color[i], index, ValueCodes::TextColorFragments);
-    compose_umd_style(i);
-    if (listMaySend())
-        workdata->send_umd_text_color(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::umdBackgroundColorChanged(int i, int index)
-{
-    storeFragment(umd_background_color[i], index, ValueCodes::BackgroundColorFragments);
-    compose_umd_style(i);
-    if (listMaySend())
-        workdata->send_umd_background_color(quint8(i), quint8(index));
+        link.send(*workdata, i, DeviceSettings::Value{index, QString()});
 }
 
 void Vanto_Widget::umdTextFinished(int i)
 {
-    const InputRow &r = rows[size_t(i)];
-    const QString text = r.umdText->text();
-    r.umdLabel->setText(text);
-    QByteArray bytes;
-    for (const QChar c : text) {
-        bytes += char(c.unicode() & 0xFF);
-        bytes += char(c.unicode() >> 8);
-    }
+    const InputRow &row = rows[size_t(i)];
+    const QString text = row.umdText->text();
+    row.umdLabel->setText(text);
     if (textMaySend())
-        workdata->send_umd_text(quint8(i), reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
-}
-
-void Vanto_Widget::meterEnableChanged(int i, int index)
-{
-    const InputRow &r = rows[size_t(i)];
-    applyEnable(index, {r.meterPosition, r.meterChannel}, r.meterLabel);
-    if (listMaySend())
-        workdata->send_meter_enable(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::meterPositionChanged(int i, int index)
-{
-    if (listMaySend())
-        workdata->send_meter_position(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::meterChannelChanged(int i, int index)
-{
-    if (listMaySend())
-        workdata->send_meter_channel(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::statusEnableChanged(int i, int index)
-{
-    const InputRow &r = rows[size_t(i)];
-    applyEnable(index, {r.statusPosition, r.statusTextColor, r.statusBackgroundColor}, r.osdLabel);
-    if (listMaySend())
-        workdata->send_status_enable(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::statusPositionChanged(int i, int index)
-{
-    if (listMaySend())
-        workdata->send_status_position(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::statusTextColorChanged(int i, int index)
-{
-    storeFragment(status_text_color[i], index, ValueCodes::TextColorFragments);
-    compose_status_style(i);
-    if (listMaySend())
-        workdata->send_status_text_color(quint8(i), quint8(index));
-}
-
-void Vanto_Widget::statusBackgroundColorChanged(int i, int index)
-{
-    storeFragment(status_background_color[i], index, ValueCodes::BackgroundColorFragments);
-    compose_status_style(i);
-    if (listMaySend())
-        workdata->send_status_background_color(quint8(i), quint8(index));
+        DeviceSettings::column(Column::UmdText).send(*workdata, i, DeviceSettings::Value{0, text});
 }

@@ -21,23 +21,14 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     apply_border_enable(r.borderEnable);
     ui->comboBox_page6_character_size->setCurrentIndex(r.characterSize);
     // One pass per input: the lists of different pages do not affect each other.
-    for (size_t i = 0; i < 4; ++i) {
-        const InputRow &row = rows[i];
-        const UmdSettings &u = r.umd[i];
-        row.umdEnable->setCurrentIndex(u.enable);
-        row.umdPosition->setCurrentIndex(u.position);
-        row.umdTextColor->setCurrentIndex(u.textColor);
-        row.umdBackgroundColor->setCurrentIndex(u.backgroundColor);
-        row.umdText->setText(u.text);
-        const MeterSettings &m = r.meter[i];
-        row.meterEnable->setCurrentIndex(m.enable);
-        row.meterPosition->setCurrentIndex(ValueCodes::meterPositionFromReport(quint8(m.position)));
-        row.meterChannel->setCurrentIndex(m.channel);
-        const StatusSettings &s = r.status[i];
-        row.statusEnable->setCurrentIndex(s.enable);
-        row.statusPosition->setCurrentIndex(s.position);
-        row.statusTextColor->setCurrentIndex(s.textColor);
-        row.statusBackgroundColor->setCurrentIndex(s.backgroundColor);
+    for (int i = 0; i < ValueCodes::InputCount; ++i) {
+        for (const ColumnUi &c : column_table()) {
+            const DeviceSettings::InputColumn &link = DeviceSettings::column(c.id);
+            DeviceSettings::Value value = link.get(r, i);
+            if (link.fromReport)
+                value.index = link.fromReport(quint8(value.index));
+            put_column(c, i, value);
+        }
     }
     ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
     applying_report = false;

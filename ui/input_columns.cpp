@@ -1,0 +1,105 @@
+#include "vanto_widget.h"
+#include "ui_vanto_widget.h"
+
+#include "languages.h"
+
+#include <QLineEdit>
+
+using DeviceSettings::Value;
+
+namespace {
+
+template <size_t N>
+QStringList chinese(const char *const (&texts)[N])
+{
+    return ValueCodes::items(texts);
+}
+
+} // namespace
+
+// In the order the language switch keeps the lists and the pages show them.
+const QVector<Vanto_Widget::ColumnUi> &Vanto_Widget::column_table()
+{
+    static const QVector<ColumnUi> table = {
+        {Column::UmdEnable, &InputRow::umdEnable, nullptr, true, nullptr, false, chinese(Languages::OnOffZh)},
+        {Column::UmdPosition, &InputRow::umdPosition, nullptr, false, nullptr, false, chinese(Languages::ThreePositionsZh)},
+        {Column::UmdTextColor, &InputRow::umdTextColor, nullptr, false, &Vanto_Widget::umd_text_color, false,
+         chinese(Languages::ColorsZh)},
+        {Column::UmdBackgroundColor, &InputRow::umdBackgroundColor, nullptr, false,
+         &Vanto_Widget::umd_background_color, true, chinese(Languages::ColorsZh)},
+        {Column::UmdText, nullptr, &InputRow::umdText, false, nullptr, false, {}},
+        {Column::MeterEnable, &InputRow::meterEnable, nullptr, true, nullptr, false, chinese(Languages::OnOffZh)},
+        {Column::MeterPosition, &InputRow::meterPosition, nullptr, false, nullptr, false, chinese(Languages::TwoPositionsZh)},
+        {Column::MeterChannel, &InputRow::meterChannel, nullptr, false, nullptr, false, chinese(Languages::ChannelsZh)},
+        {Column::StatusEnable, &InputRow::statusEnable, nullptr, true, nullptr, false, chinese(Languages::OnOffZh)},
+        {Column::StatusPosition, &InputRow::statusPosition, nullptr, false, nullptr, false,
+         chinese(Languages::ThreePositionsZh)},
+        {Column::StatusTextColor, &InputRow::statusTextColor, nullptr, false, &Vanto_Widget::status_text_color,
+         false, chinese(Languages::ColorsZh)},
+        {Column::StatusBackgroundColor, &InputRow::statusBackgroundColor, nullptr, false,
+         &Vanto_Widget::status_background_color, true, chinese(Languages::ColorsZh)},
+    };
+    return table;
+}
+
+const Vanto_Widget::ColumnUi &Vanto_Widget::column_ui(Column id)
+{
+    for (const ColumnUi &c : column_table())
+        if (c.id == id)
+            return c;
+    Q_UNREACHABLE();
+}
+
+Value Vanto_Widget::column_value(const ColumnUi &c, int input) const
+{
+    const InputRow &row = rows[size_t(input)];
+    if (c.list)
+        return Value{(row.*c.list)->currentIndex(), QString()};
+    return Value{0, (row.*c.text)->text()};
+}
+
+void Vanto_Widget::put_column(const ColumnUi &c, int input, const Value &value)
+{
+    const InputRow &row = rows[size_t(input)];
+    if (c.list)
+        (row.*c.list)->setCurrentIndex(value.index);
+    else
+        (row.*c.text)->setText(value.text);
+}
+
+QComboBox *Vanto_Widget::global_list(DeviceSettings::GlobalId id) const
+{
+    using G = DeviceSettings::GlobalId;
+    switch (id) {
+    case G::OutputFormat: return ui->comboBox_page2_output_format;
+    case G::BorderColor: return ui->comboBox_page2_border_color;
+    case G::BorderEnable: return ui->comboBox_page2_border_enable;
+    case G::CharacterSize: return ui->comboBox_page6_character_size;
+    case G::AudioSource: return ui->comboBox_page2_switch_source;
+    case G::Layout:
+    case G::Name: break;
+    }
+    return nullptr;
+}
+
+// Loaded defaults and a loaded settings file go into the widgets in the
+// file's order, the custom name after the output settings. The change
+// handlers run as for a user's change; the loading guard keeps them quiet.
+void Vanto_Widget::put_settings(const SettingsRecord &record)
+{
+    bool nameShown = false;
+    for (const DeviceSettings::FileEntry &entry : DeviceSettings::fileEntries()) {
+        const Value value = entry.get(record);
+        if (entry.column) {
+            if (!nameShown) {
+                ui->lineEdit_page1_custom_name->setText(QStringLiteral("QUAD SPLIT"));
+                nameShown = true;
+            }
+            put_column(column_ui(entry.column->id), entry.input, value);
+        } else if (QComboBox *list = global_list(entry.global->id)) {
+            list->setCurrentIndex(value.index);
+        } else {
+            btnGrpMode_clicked(uint8_t(value.index & 0xFF));
+        }
+    }
+}
