@@ -2,7 +2,7 @@
 
 #include "value_codes.h"
 
-#include <QDebug>
+#include <QTimer>
 #include <QUdpSocket>
 #include <cstring>
 
@@ -35,10 +35,18 @@ void head(quint8 *buf, int id4, int id5, int code)
 } // namespace
 
 FourScren::FourScren(QObject *parent)
-    : QObject(parent), socket(new QUdpSocket(this))
+    : QObject(parent), socket(new QUdpSocket(this)), readMore(new QTimer(this))
 {
     std::memset(devs, 0, sizeof devs);
+    logClock.start();
     connect(socket, &QUdpSocket::readyRead, this, &FourScren::ReceiveDatagram);
+    // A timer rather than a queued call: it runs after the socket
+    // notifications of its turn, so it never empties the socket between a
+    // notification and its readyRead, which would leave Qt waiting for a
+    // read that never comes.
+    readMore->setSingleShot(true);
+    readMore->setInterval(0);
+    connect(readMore, &QTimer::timeout, this, &FourScren::ReceiveDatagram);
 }
 
 quint16 FourScren::BuildFrame(quint8 *buf, int id4, int id5, int code)
@@ -122,6 +130,12 @@ QList<QByteArray> FourScren::ExtractFrame(QByteArray &buffer, const char *data, 
             continue;
         }
         const int length = byte(i + 2) | (byte(i + 3) << 8);
+        // Such a start would hold the buffer until the size limit empties it,
+        // swallowing every good frame behind it.
+        if (length > MaxBufferSize) {
+            ++i;
+            continue;
+        }
         if (i + length > size) {
             // The rest of this frame is still on its way: keep it and wait.
             buffer.remove(0, i);
@@ -147,13 +161,23 @@ void FourScren::SendBroadcast()
     if (length == 0)
         return;
     const QByteArray frame(reinterpret_cast<const char *>(buf), length);
-    qDebug() << "SendBroadcastBuf" << frame.toHex(' ');
 
     devCount = 0;
     std::memset(devs, 0, sizeof devs);
 
-    for (const QHostAddress &target : qAsConst(scanTargets))
-        socket->writeDatagram(frame, target, ValueCodes::DevicePort);
+    bool sent = false;
+    for (const QHostAddress &target : qAsConst(scanTargets)) {
+        if (socket->writeDatagram(frame, target, ValueCodes::DevicePort) >= 0) {
+            sent = true;
+            continue;
+        }
+        const QString why = sendFailure(*socket);
+        qCWarning(lcScan).noquote() << "SendBroadcast: send to"
+                                    << QStringLiteral("%1:%2").arg(target.toString()).arg(ValueCodes::DevicePort)
+                                    << "failed:" << why;
+    }
+    if (sent)
+        qCDebug(lcScan) << "SendBroadcastBuf" << frame.toHex(' ');
 }
 
 bool FourScren::readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender)
@@ -170,13 +194,41 @@ void FourScren::ReceiveDatagram()
 {
     QByteArray datagram;
     QHostAddress sender;
-    while (socket->hasPendingDatagrams() && readPending(socket, &datagram, &sender)) {
-        qDebug() << "IP:" << QHostAddress(sender.toIPv4Address()).toString();
-        qDebug() << "ReceiveDatagram:" << datagram.toHex(' ');
+    for (int n = 0; n < MaxDatagramsPerTurn && socket->hasPendingDatagrams(); ++n) {
+        if (!readPending(socket, &datagram, &sender))
+            break;
+        logReceived(sender, datagram);
         const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), datagram.size());
         for (const QByteArray &frame : frames)
             takeAnswer(frame, sender);
     }
+    // readyRead does not come again for datagrams that were already waiting.
+    if (socket->hasPendingDatagrams())
+        readMore->start();
+}
+
+void FourScren::logReceived(const QHostAddress &sender, const QByteArray &datagram)
+{
+    if (!lcScan().isDebugEnabled())
+        return;
+    const qint64 now = logClock.elapsed();
+    if (receiveLog.allow(now)) {
+        qCDebug(lcScan) << "IP:" << QHostAddress(sender.toIPv4Address()).toString();
+        qCDebug(lcScan) << "ReceiveDatagram:" << datagram.toHex(' ');
+        return;
+    }
+    if (!suppressedLinePending) {
+        suppressedLinePending = true;
+        QTimer::singleShot(int(receiveLog.remaining(now)) + 1, this, &FourScren::logSuppressed);
+    }
+}
+
+void FourScren::logSuppressed()
+{
+    suppressedLinePending = false;
+    const int n = receiveLog.takeSuppressed();
+    if (n > 0)
+        qCDebug(lcScan, "ReceiveDatagram: %d more datagrams not logged", n);
 }
 
 void FourScren::takeAnswer(const QByteArray &frame, const QHostAddress &sender)
@@ -200,5 +252,5 @@ void FourScren::takeAnswer(const QByteArray &frame, const QHostAddress &sender)
     ++devCount;
 
     emit sigend_datapack();
-    qDebug() << "addrIP:" << QHostAddress(entry.address).toString();
+    qCDebug(lcScan) << "addrIP:" << QHostAddress(entry.address).toString();
 }

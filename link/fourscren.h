@@ -1,10 +1,14 @@
 #pragma once
 
+#include "link_logging.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 
+class QTimer;
 class QUdpSocket;
 
 // One device that answered a discovery request.
@@ -27,6 +31,9 @@ public:
     static constexpr int MaxBufferSize = 1056;
     static constexpr int MaxDevices = 128;
     static constexpr int MaxNameLength = 22;
+    // Datagrams read in one turn of the event loop; the rest wait for the
+    // next turn, so a stream of datagrams cannot starve the window.
+    static constexpr int MaxDatagramsPerTurn = 64;
 
     explicit FourScren(QObject *parent = nullptr);
 
@@ -42,7 +49,9 @@ public:
     static quint16 BuildScanFrame(quint8 *buf);
 
     // Adds one datagram to a receiver's buffer and returns every complete
-    // frame it now holds that passes the checksum test, in order.
+    // frame it now holds that passes the checksum test, in order. A start
+    // announcing more than MaxBufferSize bytes can never complete and is
+    // skipped like any other non-start.
     static QList<QByteArray> ExtractFrame(QByteArray &buffer, const char *data, int count);
 
     static bool checksumOk(const QByteArray &frame);
@@ -69,10 +78,16 @@ protected:
 
 private:
     void takeAnswer(const QByteArray &frame, const QHostAddress &sender);
+    void logReceived(const QHostAddress &sender, const QByteArray &datagram);
+    void logSuppressed();
 
     QUdpSocket *socket;
     QByteArray receiveBuffer;
     int devCount = 0;
     DevEntry devs[MaxDevices];
     QList<QHostAddress> scanTargets{QHostAddress(QHostAddress::Broadcast)};
+    QTimer *readMore;   // continues reading on a later turn of the event loop
+    LogRateLimit receiveLog;
+    QElapsedTimer logClock;
+    bool suppressedLinePending = false;
 };

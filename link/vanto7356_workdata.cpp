@@ -1,15 +1,16 @@
 #include "vanto7356_workdata.h"
 
+#include "link_logging.h"
 #include "value_codes.h"
 
-#include <QDebug>
 #include <QHostAddress>
+#include <QTimer>
 #include <QUdpSocket>
 
 using namespace ValueCodes;
 
 Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
-    : FourScren(parent), socket(new QUdpSocket(this))
+    : FourScren(parent), socket(new QUdpSocket(this)), readMore(new QTimer(this))
 {
     // Share the port so that a device simulator can listen on another
     // loopback address of the same machine. Without these flags Linux sets no
@@ -19,6 +20,11 @@ Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
     socket->bind(QHostAddress::Any, DevicePort,
                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
     connect(socket, &QUdpSocket::readyRead, this, &Vanto7356_workdata::ReceiveData);
+    // As in the scanner: a timer, so that it runs after the socket
+    // notifications of its turn.
+    readMore->setSingleShot(true);
+    readMore->setInterval(0);
+    connect(readMore, &QTimer::timeout, this, &Vanto7356_workdata::ReceiveData);
 }
 
 bool Vanto7356_workdata::isBound() const
@@ -37,14 +43,20 @@ void Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *lab
 {
     if (length == 0)
         return;
-    const QByteArray frame(reinterpret_cast<const char *>(buf), length);
-    qDebug() << QString::fromUtf8(label) << frame.toHex(' ');
     // Until a device is chosen there is nowhere to send to. Qt would send to
     // the unspecified address, which the system delivers to this very host.
     const QHostAddress destination(devAddress);
     if (destination.isNull())
         return;
-    socket->writeDatagram(frame, destination, DevicePort);
+    const QByteArray frame(reinterpret_cast<const char *>(buf), length);
+    if (socket->writeDatagram(frame, destination, DevicePort) < 0) {
+        const QString why = sendFailure(*socket);
+        qCWarning(lcLink).noquote() << QString::fromUtf8(label) << "send to"
+                                    << QStringLiteral("%1:%2").arg(destination.toString()).arg(DevicePort)
+                                    << "failed:" << why;
+        return;
+    }
+    qCDebug(lcLink) << QString::fromUtf8(label) << frame.toHex(' ');
 }
 
 void Vanto7356_workdata::send1(quint8 code, int p1, const char *label)
@@ -189,7 +201,10 @@ void Vanto7356_workdata::ReceiveData()
 {
     QByteArray datagram;
     QHostAddress sender;
-    while (socket->hasPendingDatagrams() && readPending(socket, &datagram, &sender)) {
+    QByteArray newest;
+    for (int n = 0; n < MaxDatagramsPerTurn && socket->hasPendingDatagrams(); ++n) {
+        if (!readPending(socket, &datagram, &sender))
+            break;
         // Only the selected device may feed the receive buffer. The socket
         // may be dual-stack, so compare as IPv4 numbers.
         const QHostAddress selected(devAddress);
@@ -200,7 +215,14 @@ void Vanto7356_workdata::ReceiveData()
         for (const QByteArray &frame : frames) {
             if (quint8(frame.at(4)) == DeviceId4 && quint8(frame.at(5)) == DeviceId5
                 && quint8(frame.at(16)) == ReadAll)
-                emit on_signals_7356Data(frame);
+                newest = frame;
         }
     }
+    // Applying a report rebuilds every page: an older one that a newer one
+    // already replaces is not worth the time.
+    if (!newest.isEmpty())
+        emit on_signals_7356Data(newest);
+    // readyRead does not come again for datagrams that were already waiting.
+    if (socket->hasPendingDatagrams())
+        readMore->start();
 }

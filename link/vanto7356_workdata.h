@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QTimer;
 class QUdpSocket;
 
 // Talks to the selected device: one sender per command, and the status
@@ -47,6 +48,8 @@ public:
     void send_audio_source(quint8 source);
 
 signals:
+    // The newest status report of each batch of datagrams read (up to
+    // MaxDatagramsPerTurn); older ones in the same batch are superseded.
     void on_signals_7356Data(QByteArray data);
 
 private slots:
@@ -62,4 +65,5 @@ private:
     QString devAddress;
     quint8 devId[2] = {0, 0};
     QByteArray receiveBuffer;
+    QTimer *readMore;   // continues reading on a later turn of the event loop
 };

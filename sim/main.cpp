@@ -25,6 +25,17 @@ bool parseFirmware(const QString &text, quint8 out[2])
     return true;
 }
 
+// A whole number in [low, high] from an option's text.
+bool parseCount(const QString &text, int low, int high, int *out)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+
 int failWith(const QString &message)
 {
     QTextStream(stderr) << "qx7316_sim: " << message << '\n';
@@ -61,6 +72,37 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Answer nothing; commands are still applied."));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Print no log lines."));
     parser.addOptions({bindOption, portOption, nameOption, firmwareOption, splitOption, muteOption, quietOption});
+
+    // Faults, to try the tool against a device and a network that misbehave.
+    const QCommandLineOption dropOption(QStringLiteral("drop"),
+                                        QStringLiteral("Fault: lose PERCENT (0-100) of the datagrams sent."),
+                                        QStringLiteral("PERCENT"), QStringLiteral("0"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed for --drop, so that a run can be repeated (default 1)."),
+                                        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption duplicateOption(QStringLiteral("duplicate"),
+                                             QStringLiteral("Fault: send every answer twice."));
+    const QCommandLineOption corruptOption(QStringLiteral("corrupt"),
+                                           QStringLiteral("Fault: change one byte of every answer (bad checksum)."));
+    const QCommandLineOption piecesOption(QStringLiteral("pieces"),
+                                          QStringLiteral("Fault: send each status report in N datagrams."),
+                                          QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption junkOption(QStringLiteral("junk"),
+                                        QStringLiteral("Fault: send a datagram of N junk bytes (a false frame "
+                                                       "start, then zeros) before each status report."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption delayOption(QStringLiteral("delay"), QStringLiteral("Fault: answer MS milliseconds late."),
+                                         QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption twiceOption(QStringLiteral("discovery-twice"),
+                                         QStringLiteral("Fault: answer every discovery request twice."));
+    const QCommandLineOption otherPortOption(QStringLiteral("other-port"),
+                                             QStringLiteral("Fault: answer from a second socket (another source "
+                                                            "port)."));
+    const QCommandLineOption stopOption(QStringLiteral("stop-after"),
+                                        QStringLiteral("Fault: fall silent after N status reports."),
+                                        QStringLiteral("N"));
+    parser.addOptions({dropOption, seedOption, duplicateOption, corruptOption, piecesOption, junkOption,
+                       delayOption, twiceOption, otherPortOption, stopOption});
     parser.process(app);
 
     SimDeviceOptions options;
@@ -80,6 +122,28 @@ int main(int argc, char *argv[])
         return failWith(QStringLiteral("firmware must be two byte values A.B: %1").arg(parser.value(firmwareOption)));
     options.splitReports = parser.isSet(splitOption);
     options.mute = parser.isSet(muteOption);
+
+    SimFaults &faults = options.faults;
+    bool seedOk = false;
+    faults.dropSeed = parser.value(seedOption).toUInt(&seedOk);
+    if (!seedOk)
+        return failWith(QStringLiteral("not a seed: %1").arg(parser.value(seedOption)));
+    if (!parseCount(parser.value(dropOption), 0, 100, &faults.dropPercent))
+        return failWith(QStringLiteral("--drop takes a percentage 0-100: %1").arg(parser.value(dropOption)));
+    if (!parseCount(parser.value(piecesOption), 1, SimDevice::ReportFrameSize, &faults.reportPieces))
+        return failWith(QStringLiteral("--pieces takes 1-%1: %2")
+                            .arg(SimDevice::ReportFrameSize)
+                            .arg(parser.value(piecesOption)));
+    if (!parseCount(parser.value(junkOption), 0, SimDevice::JunkMax, &faults.junkBytes))
+        return failWith(QStringLiteral("--junk takes 0-%1: %2").arg(SimDevice::JunkMax).arg(parser.value(junkOption)));
+    if (!parseCount(parser.value(delayOption), 0, 60000, &faults.delayMs))
+        return failWith(QStringLiteral("--delay takes 0-60000 ms: %1").arg(parser.value(delayOption)));
+    if (parser.isSet(stopOption) && !parseCount(parser.value(stopOption), 0, 1000000, &faults.stopAfterReports))
+        return failWith(QStringLiteral("--stop-after takes a count: %1").arg(parser.value(stopOption)));
+    faults.duplicateAnswers = parser.isSet(duplicateOption);
+    faults.corruptAnswers = parser.isSet(corruptOption);
+    faults.discoveryTwice = parser.isSet(twiceOption);
+    faults.otherSourcePort = parser.isSet(otherPortOption);
 
     SimDevice device(options);
     QTextStream out(stdout);

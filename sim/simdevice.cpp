@@ -4,6 +4,8 @@
 #include "value_codes.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTimer>
 #include <QUdpSocket>
 
 using namespace ValueCodes;
@@ -17,6 +19,26 @@ constexpr int MaxSenders = 64;
 // A report is split after this many bytes when split reports are on: inside
 // the record, so the receiver has to join the two datagrams.
 constexpr int SplitAt = 100;
+
+// The junk fault's bytes: a frame start announcing a length no buffer takes,
+// then zeros.
+const QByteArray JunkStart = QByteArray::fromHex("a56cffff");
+
+constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+
+// Cuts `frame` into `pieces` datagrams of nearly equal size.
+QList<QByteArray> cut(const QByteArray &frame, int pieces)
+{
+    QList<QByteArray> out;
+    pieces = qBound(1, pieces, qMax(1, frame.size()));
+    int at = 0;
+    for (int i = 0; i < pieces; ++i) {
+        const int size = frame.size() / pieces + (i < frame.size() % pieces ? 1 : 0);
+        out << frame.mid(at, size);
+        at += size;
+    }
+    return out;
+}
 
 QString ipText(quint32 ip)
 {
@@ -81,13 +103,34 @@ QHostAddress addressFrom(const QByteArray &bytes, int at)
 } // namespace
 
 SimDevice::SimDevice(const SimDeviceOptions &options, QObject *parent)
-    : QObject(parent), opts(options), socket(new QUdpSocket(this)), current(factoryRecord())
+    : QObject(parent), opts(options), socket(new QUdpSocket(this)), dropRandom(options.faults.dropSeed),
+      current(factoryRecord())
 {
     bool ok = false;
     const quint32 bound = opts.bindAddress.toIPv4Address(&ok);
     netAddress = QHostAddress(ok ? bound : 0u);
     current.deviceName = reportedName();
-    connect(socket, &QUdpSocket::readyRead, this, &SimDevice::readPending);
+    connect(socket, &QUdpSocket::readyRead, this, [this] { readPending(socket); });
+}
+
+void SimDevice::setDropPercent(int percent, quint32 seed)
+{
+    opts.faults.dropPercent = qBound(0, percent, 100);
+    opts.faults.dropSeed = seed;
+    dropRandom.seed(seed);
+}
+
+void SimDevice::setFaults(const SimFaults &faults)
+{
+    setDropPercent(faults.dropPercent, faults.dropSeed);
+    setDuplicateAnswers(faults.duplicateAnswers);
+    setCorruptAnswers(faults.corruptAnswers);
+    setReportPieces(faults.reportPieces);
+    setJunkBytes(faults.junkBytes);
+    setAnswerDelay(faults.delayMs);
+    setDiscoveryTwice(faults.discoveryTwice);
+    setOtherSourcePort(faults.otherSourcePort);
+    setStopAfterReports(faults.stopAfterReports);
 }
 
 SettingsRecord SimDevice::factoryRecord()
@@ -129,19 +172,74 @@ bool SimDevice::start(QString *error)
     // Sharing lets the simulator bind one address (say 127.0.0.2:7000) beside
     // it on one machine: unicast goes to the socket bound to the exact
     // address, so the tool's commands reach us and our reports reach it.
-    if (!socket->bind(opts.bindAddress, opts.port,
-                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+    if (!socket->bind(opts.bindAddress, opts.port, Share))
         return fail(QStringLiteral("cannot bind %1:%2: %3")
                         .arg(opts.bindAddress.toString())
                         .arg(opts.port)
                         .arg(socket->errorString()));
+    if (!listenForBroadcasts(error)) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+QList<QHostAddress> SimDevice::broadcastAddresses() const
+{
+    // A socket bound to one unicast address hears no broadcasts. A device on
+    // that address would: to 255.255.255.255 and to its subnet's broadcast.
+    // Loopback has no broadcast, and Any already hears them all.
+    bool ok = false;
+    const quint32 own = opts.bindAddress.toIPv4Address(&ok);
+    if (!ok || own == 0 || opts.bindAddress.isLoopback())
+        return {};
+    QList<QHostAddress> out{QHostAddress(QHostAddress::Broadcast)};
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : interfaces) {
+        for (const QNetworkAddressEntry &entry : i.addressEntries()) {
+            if (entry.ip().toIPv4Address() == own && !entry.broadcast().isNull()
+                && !out.contains(entry.broadcast()))
+                out << entry.broadcast();
+        }
+    }
+    return out;
+}
+
+bool SimDevice::listenForBroadcasts(QString *error)
+{
+    // Not 0.0.0.0: on one machine that socket would also take unicast
+    // datagrams meant for the tool, which shares port 7000.
+    const QList<QHostAddress> addresses = broadcastAddresses();
+    for (const QHostAddress &address : addresses) {
+        auto *listener = new QUdpSocket(this);
+        if (!listener->bind(address, socket->localPort(), Share)) {
+            if (error)
+                *error = QStringLiteral("cannot listen for broadcasts on %1:%2: %3")
+                             .arg(address.toString())
+                             .arg(socket->localPort())
+                             .arg(listener->errorString());
+            delete listener;
+            return false;
+        }
+        connect(listener, &QUdpSocket::readyRead, this, [this, listener] { readPending(listener); });
+        broadcastSockets << listener;
+    }
     return true;
 }
 
 void SimDevice::stop()
 {
     socket->close();
+    qDeleteAll(broadcastSockets);
+    broadcastSockets.clear();
+    delete otherSocket;
+    otherSocket = nullptr;
     receiveBuffers.clear();
+}
+
+quint16 SimDevice::otherSourcePort() const
+{
+    return otherSocket ? otherSocket->localPort() : 0;
 }
 
 bool SimDevice::isListening() const
@@ -166,9 +264,14 @@ SimDevice::PresetSlot SimDevice::preset(int slot) const
     return presets[slot - 1];
 }
 
+QString SimDevice::currentName() const
+{
+    return custom.isEmpty() ? opts.name : custom;
+}
+
 QString SimDevice::reportedName() const
 {
-    return (custom.isEmpty() ? opts.name : custom).left(ReportNameLength);
+    return currentName().left(ReportNameLength);
 }
 
 QByteArray SimDevice::discoveryAnswerFrame() const
@@ -180,7 +283,8 @@ QByteArray SimDevice::discoveryAnswerFrame() const
     const quint8 a = opts.firmware[0], b = opts.firmware[1];
 
     QByteArray block(1, '\0'); // byte 17, not read by the tool
-    block += opts.name.toLatin1();
+    // The name as it is now: a custom-name command renames the device.
+    block += currentName().toLatin1();
     block += QStringLiteral("-V%1.%2.%3.%4-02:51:58:%5:%6:%7")
                  .arg(a / 10).arg(a % 10).arg(b / 10).arg(b % 10)
                  .arg((id >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
@@ -221,10 +325,10 @@ QByteArray SimDevice::statusReportFrame() const
     return QByteArray(reinterpret_cast<const char *>(buf), length);
 }
 
-void SimDevice::readPending()
+void SimDevice::readPending(QUdpSocket *from)
 {
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
+    while (from->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = from->receiveDatagram();
         if (!datagram.isValid())
             break;
         // A dual-stack socket reports IPv4 senders as ::ffff:a.b.c.d.
@@ -262,13 +366,18 @@ void SimDevice::takeFrame(const QByteArray &frame, quint32 sender, quint16 sende
 {
     emit frameReceived(frame);
     const quint8 id4 = quint8(frame.at(4)), id5 = quint8(frame.at(5)), code = quint8(frame.at(16));
-    const QString muted = opts.mute ? QStringLiteral(" (muted)") : QString();
+    const QString muted = opts.mute ? QStringLiteral(" (muted)")
+                          : silent()  ? QStringLiteral(" (stopped)")
+                                      : QString();
 
     if (id4 == ScanId4 && id5 == ScanId5 && code == Discovery) {
         ++discoveryCount;
         emit logLine(QStringLiteral("discovery request from %1:%2%3").arg(ipText(sender)).arg(senderPort).arg(muted));
-        if (!opts.mute && socket->writeDatagram(discoveryAnswerFrame(), QHostAddress(sender), senderPort) < 0)
-            emit logLine(QStringLiteral("send failed: %1").arg(socket->errorString()));
+        if (!silent()) {
+            const QByteArray frame = discoveryAnswerFrame();
+            for (int i = 0; i < (opts.faults.discoveryTwice ? 2 : 1); ++i)
+                answer(frame, QHostAddress(sender), senderPort, false);
+        }
         return;
     }
     if (id4 != DeviceId4 || id5 != DeviceId5) {
@@ -284,7 +393,7 @@ void SimDevice::takeFrame(const QByteArray &frame, quint32 sender, quint16 sende
         }
         ++readAllCount;
         emit logLine(QStringLiteral("read-all from %1%2").arg(ipText(sender), muted));
-        if (!opts.mute)
+        if (!silent())
             sendReport(sender);
         return;
     }
@@ -299,21 +408,68 @@ void SimDevice::takeFrame(const QByteArray &frame, quint32 sender, quint16 sende
     emit settingsChanged();
 }
 
+bool SimDevice::silent() const
+{
+    const int stopAfter = opts.faults.stopAfterReports;
+    return opts.mute || (stopAfter >= 0 && reportsSent >= stopAfter);
+}
+
 void SimDevice::sendReport(quint32 to)
 {
     // Always to the tool's report port, never the request's source port:
     // the tool listens for reports on one socket only.
-    const QByteArray frame = statusReportFrame();
-    const QHostAddress address(to);
-    bool sent = true;
-    if (opts.splitReports) {
-        sent = socket->writeDatagram(frame.left(SplitAt), address, opts.reportPort) >= 0
-               && socket->writeDatagram(frame.mid(SplitAt), address, opts.reportPort) >= 0;
-    } else {
-        sent = socket->writeDatagram(frame, address, opts.reportPort) >= 0;
+    ++reportsSent;
+    answer(statusReportFrame(), QHostAddress(to), opts.reportPort, true);
+}
+
+void SimDevice::answer(const QByteArray &frame, const QHostAddress &to, quint16 port, bool isReport)
+{
+    const SimFaults &f = opts.faults;
+    QByteArray sent = frame;
+    if (f.corruptAnswers) {
+        const int at = sent.size() / 2; // inside the body: the checksum no longer fits
+        sent[at] = char(sent.at(at) ^ 0x5A);
     }
-    if (!sent)
-        emit logLine(QStringLiteral("send failed: %1").arg(socket->errorString()));
+    QList<QByteArray> datagrams;
+    if (isReport && f.junkBytes > 0) {
+        QByteArray junk = JunkStart.left(f.junkBytes);
+        junk += QByteArray(f.junkBytes - junk.size(), '\0');
+        datagrams << junk;
+    }
+    if (isReport && f.reportPieces > 1)
+        datagrams += cut(sent, f.reportPieces);
+    else if (isReport && opts.splitReports)
+        datagrams << sent.left(SplitAt) << sent.mid(SplitAt);
+    else
+        datagrams << sent;
+    if (f.duplicateAnswers)
+        datagrams += datagrams;
+
+    if (f.delayMs > 0)
+        QTimer::singleShot(f.delayMs, this, [this, datagrams, to, port] { sendDatagrams(datagrams, to, port); });
+    else
+        sendDatagrams(datagrams, to, port);
+}
+
+void SimDevice::sendDatagrams(const QList<QByteArray> &datagrams, const QHostAddress &to, quint16 port)
+{
+    QUdpSocket *from = socket;
+    if (opts.faults.otherSourcePort) {
+        if (!otherSocket) {
+            otherSocket = new QUdpSocket(this);
+            if (!otherSocket->bind(socket->localAddress(), 0))
+                emit logLine(QStringLiteral("second socket: %1").arg(otherSocket->errorString()));
+        }
+        from = otherSocket;
+    }
+    for (const QByteArray &d : datagrams) {
+        if (opts.faults.dropPercent > 0 && int(dropRandom.bounded(100)) < opts.faults.dropPercent) {
+            ++droppedCount;
+            continue;
+        }
+        if (from->writeDatagram(d, to, port) < 0)
+            emit logLine(QStringLiteral("send failed: %1").arg(from->errorString()));
+    }
 }
 
 bool SimDevice::applyCommand(const QByteArray &frame, QString *line, QString *reason)

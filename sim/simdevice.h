@@ -5,10 +5,27 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QString>
 
 class QUdpSocket;
+
+// Ways to misbehave on purpose, so that the tool can be tried against a
+// device and a network that are less than perfect. All off by default.
+struct SimFaults {
+    int dropPercent = 0;          // lose this share (0-100) of the datagrams sent
+    quint32 dropSeed = 1;         // the losses follow this seed, run after run
+    bool duplicateAnswers = false; // send every answer twice
+    bool corruptAnswers = false;  // change one byte of every answer: bad checksum
+    int reportPieces = 1;         // send each status report in this many datagrams
+    int junkBytes = 0;            // a datagram of this many junk bytes before each report
+    int delayMs = 0;              // answer this much later
+    bool discoveryTwice = false;  // answer each discovery request twice
+    bool otherSourcePort = false; // answer from a second socket, another port
+    int stopAfterReports = -1;    // fall silent after this many reports (-1: never)
+};
 
 struct SimDeviceOptions {
     QHostAddress bindAddress = QHostAddress(QHostAddress::Any);
@@ -18,6 +35,7 @@ struct SimDeviceOptions {
     quint8 firmware[2] = {12, 34};           // shown by the tool as "Ver 1.2.3.4"
     bool splitReports = false;   // send each status report in two datagrams
     bool mute = false;           // answer nothing, still apply commands
+    SimFaults faults;
 };
 
 // One quad-split device as seen from the network: answers discovery and
@@ -37,6 +55,7 @@ public:
     static constexpr int MaxNameLength = 22;        // what the tool's device table holds
     static constexpr int ReportNameLength = 16;     // the record's field keeps a zero after it
     static constexpr int ReportFrameSize = 259;
+    static constexpr int JunkMax = 1000;
 
     explicit SimDevice(const SimDeviceOptions &options = SimDeviceOptions(),
                        QObject *parent = nullptr);
@@ -52,6 +71,20 @@ public:
     void setMute(bool mute) { opts.mute = mute; }
     void setSplitReports(bool split) { opts.splitReports = split; }
 
+    // One setter per fault; clearFaults() turns them all off.
+    void setDropPercent(int percent, quint32 seed = 1);
+    void setDuplicateAnswers(bool on) { opts.faults.duplicateAnswers = on; }
+    void setCorruptAnswers(bool on) { opts.faults.corruptAnswers = on; }
+    void setReportPieces(int pieces) { opts.faults.reportPieces = qBound(1, pieces, ReportFrameSize); }
+    void setJunkBytes(int count) { opts.faults.junkBytes = qBound(0, count, JunkMax); }
+    void setAnswerDelay(int ms) { opts.faults.delayMs = qMax(0, ms); }
+    void setDiscoveryTwice(bool on) { opts.faults.discoveryTwice = on; }
+    void setOtherSourcePort(bool on) { opts.faults.otherSourcePort = on; }
+    void setStopAfterReports(int reports) { opts.faults.stopAfterReports = reports; reportsSent = 0; }
+    void setFaults(const SimFaults &faults);
+    void clearFaults() { setFaults(SimFaults()); }
+    const SimFaults &faults() const { return opts.faults; }
+
     // The settings as the next status report carries them.
     const SettingsRecord &record() const { return current; }
     int audioSource() const { return source; } // input number as on the wire, 1..4
@@ -65,6 +98,11 @@ public:
     int readAllRequests() const { return readAllCount; }
     int commandsApplied() const { return commandCount; }
     int framesIgnored() const { return ignoredCount; }
+    int datagramsDropped() const { return droppedCount; }
+    // The port of the second socket once the other-source-port fault used it.
+    quint16 otherSourcePort() const;
+    // Addresses whose broadcasts reach the device besides its own address.
+    QList<QHostAddress> broadcastAddresses() const;
 
     static SettingsRecord factoryRecord();
     // The frames the device would send now.
@@ -76,18 +114,24 @@ signals:
     void frameReceived(const QByteArray &frame); // every checked frame, as it arrived
     void settingsChanged();              // after every applied command
 
-private slots:
-    void readPending();
-
 private:
+    void readPending(QUdpSocket *from);
+    bool listenForBroadcasts(QString *error);
     void takeFrame(const QByteArray &frame, quint32 sender, quint16 senderPort);
     bool applyCommand(const QByteArray &frame, QString *line, QString *reason);
+    bool silent() const;
     void sendReport(quint32 to);
+    void answer(const QByteArray &frame, const QHostAddress &to, quint16 port, bool isReport);
+    void sendDatagrams(const QList<QByteArray> &datagrams, const QHostAddress &to, quint16 port);
+    QString currentName() const;
     void ignore(const QByteArray &frame, quint32 sender, const QString &reason);
     QString reportedName() const;
 
     SimDeviceOptions opts;
     QUdpSocket *socket;
+    QList<QUdpSocket *> broadcastSockets;
+    QUdpSocket *otherSocket = nullptr;
+    QRandomGenerator dropRandom;
     QHash<quint32, QByteArray> receiveBuffers; // one per sender, so tools don't mix bytes
 
     SettingsRecord current;
@@ -102,4 +146,6 @@ private:
     int readAllCount = 0;
     int commandCount = 0;
     int ignoredCount = 0;
+    int droppedCount = 0;
+    int reportsSent = 0;
 };

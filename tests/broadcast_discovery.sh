@@ -2,7 +2,9 @@
 # Builds a two-host network out of namespaces: this script's own (the tool's
 # host, 10.77.0.1) and a second one holding the simulator (10.77.0.2),
 # joined by a veth pair. The broadcast goes only over that pair: neither
-# namespace can reach the machine's network.
+# namespace can reach the machine's network. The simulator runs twice: on
+# all addresses, then bound to its one address (--bind), where it must still
+# hear broadcasts and answer from that address.
 # Usage: broadcast_discovery.sh SIMULATOR CHECKER
 set -euo pipefail
 sim="$1"; checker="$2"
@@ -24,16 +26,22 @@ sleep 0.2
 
 ip link add qxtool0 type veth peer name qxdev0
 ip link set qxdev0 netns "$device_ns"
-ip addr add 10.77.0.1/24 dev qxtool0
+ip addr add 10.77.0.1/24 brd + dev qxtool0
 ip link set qxtool0 up
 ip route add 255.255.255.255/32 dev qxtool0
 in_device() { nsenter -t "$device_ns" -n "$@"; }
 in_device ip link set lo up
-in_device ip addr add 10.77.0.2/24 dev qxdev0
+in_device ip addr add 10.77.0.2/24 brd + dev qxdev0
 in_device ip link set qxdev0 up
 
-nsenter -t "$device_ns" -n "$sim" --quiet &  # nsenter becomes the simulator: $! is its pid
-simpid=$!
-sleep 0.5
-
-QX_BROADCAST_NETNS=1 QX_TEST_SHARED_NETWORK=1 "$checker"
+for bind in "" 10.77.0.2; do
+    if [ -n "$bind" ]; then echo "simulator bound to $bind"; else echo "simulator on all addresses"; fi
+    # nsenter becomes the simulator: $! is its pid
+    nsenter -t "$device_ns" -n "$sim" --quiet ${bind:+--bind "$bind"} &
+    simpid=$!
+    sleep 0.5
+    QX_BROADCAST_NETNS=1 QX_TEST_SHARED_NETWORK=1 "$checker"
+    kill "$simpid"
+    wait "$simpid" 2>/dev/null || true
+    simpid=""
+done

@@ -26,10 +26,19 @@ private slots:
         }
     }
 
+    void broadcastFindsTheDevice_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("limited broadcast") << QStringLiteral("255.255.255.255");
+        QTest::newRow("the subnet's broadcast") << QStringLiteral("10.77.0.255");
+    }
+
     void broadcastFindsTheDevice()
     {
+        QFETCH(QString, target);
         FourScren scanner;
         QCOMPARE(scanner.getScanTargets(), QList<QHostAddress>{QHostAddress(QHostAddress::Broadcast)});
+        scanner.setScanTargets({QHostAddress(target)});
         QSignalSpy found(&scanner, &FourScren::sigend_datapack);
         // The simulator may still be starting on the other host: ask again,
         // a bounded number of times.

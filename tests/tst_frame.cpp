@@ -246,16 +246,32 @@ void TestFrame::extract_data()
         << QByteArrayList{heavy} << QByteArrayList{heavy} << QList<int>{0} << 0;
 
     // A start that announces more than ever arrives keeps the buffer growing
-    // until the size limit gives it up.
-    const QByteArray hang = hx("a5 6c 00 08") + QByteArray(996, '\x22'); // 1000 bytes
-    QTest::newRow("1056 bytes waiting are kept")
-        << QByteArrayList{hang, QByteArray(56, '\x22')} << QByteArrayList{} << QList<int>{} << 1056;
+    // until the size limit gives it up. It announces the largest length a
+    // buffer can take, one byte into the buffer, so that it stays incomplete
+    // right up to the limit.
+    const QByteArray hang = hx("22 a5 6c 20 04") + QByteArray(995, '\x22'); // 1000 bytes
+    QTest::newRow("1056 bytes waiting are kept from the start on")
+        << QByteArrayList{hang, QByteArray(56, '\x22')} << QByteArrayList{} << QList<int>{} << 1055;
     QTest::newRow("1057 bytes are emptied")
         << QByteArrayList{hang, QByteArray(57, '\x22')} << QByteArrayList{} << QList<int>{} << 0;
     QTest::newRow("after emptying, the next frame is found")
         << QByteArrayList{hang, QByteArray(57, '\x22'), f1} << QByteArrayList{f1} << QList<int>{2} << 0;
     QTest::newRow("below the limit, the hung start holds back a frame")
-        << QByteArrayList{hang, f2} << QByteArrayList{} << QList<int>{} << 1000 + f2.size();
+        << QByteArrayList{hang, f2} << QByteArrayList{} << QList<int>{} << 999 + f2.size();
+    // A start announcing more than a buffer ever holds can never complete:
+    // it is no start, and must not hold back what follows it.
+    const QByteArray endless = hx("a5 6c ff ff") + QByteArray(16, '\0');
+    QTest::newRow("start announcing 65535 bytes, alone")
+        << QByteArrayList{endless} << QByteArrayList{} << QList<int>{} << 0;
+    QTest::newRow("start announcing 65535 bytes, then a frame")
+        << QByteArrayList{endless, f1} << QByteArrayList{f1} << QList<int>{1} << 0;
+    QTest::newRow("start announcing 1057 bytes in front of a frame")
+        << QByteArrayList{hx("a5 6c 21 04") + f1} << QByteArrayList{f1} << QList<int>{0} << 0;
+    QTest::newRow("start announcing 65535 bytes, then a split frame")
+        << QByteArrayList{endless + f1.left(30), f1.mid(30)} << QByteArrayList{f1} << QList<int>{1} << 0;
+    QTest::newRow("start announcing 1056 bytes still waits")
+        << QByteArrayList{hx("a5 6c 20 04") + QByteArray(16, '\0')} << QByteArrayList{} << QList<int>{} << 20;
+
     QTest::newRow("1057 bytes emptied even with a frame in them")
         << QByteArrayList{f1 + QByteArray(1057 - f1.size(), '\x22')} << QByteArrayList{} << QList<int>{} << 0;
 }

@@ -3,14 +3,18 @@
 // addresses only, never to the broadcast address.
 
 #include "fourscren.h"
+#include "link_logging.h"
 #include "test_support.h"
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -20,6 +24,12 @@ constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAdd
 const QHostAddress Dev2(QStringLiteral("127.0.0.2"));
 const QHostAddress Dev3(QStringLiteral("127.0.0.3"));
 const QHostAddress Tool(QStringLiteral("127.0.0.1"));
+// Inside the test's own network namespace only loopback is up, so there is
+// no route here: a send fails at once and nothing leaves the machine.
+const QString Unreachable = QStringLiteral("10.255.255.1");
+
+// A datagram that starts like a frame but announces 65535 bytes.
+const QByteArray EndlessStart = QByteArray::fromHex("a56cffff") + QByteArray(16, '\0');
 
 QByteArray hx(const char *hex) { return QByteArray::fromHex(hex); }
 
@@ -79,6 +89,88 @@ using TestSupport::receive;
 
 QByteArray nameOf(const DevEntry &e) { return QByteArray(e.name, e.nameLength); }
 
+// ---- capturing the link's log lines
+
+struct LogLine {
+    QtMsgType type;
+    QString category;
+    QString text;
+    bool operator==(const LogLine &o) const { return type == o.type && category == o.category && text == o.text; }
+};
+
+QList<LogLine> captured;
+
+void captureLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    captured << LogLine{type, QString::fromLatin1(context.category), text};
+}
+
+// The tests run with qx7316 debug lines off (QT_LOGGING_RULES). Where a case
+// needs them on or off, this filter, which has the last word, says so.
+enum class LinkDebug { AsRulesSay, On, Off };
+LinkDebug linkDebug = LinkDebug::AsRulesSay;
+QLoggingCategory::CategoryFilter rulesFilter = nullptr;
+
+void linkFilter(QLoggingCategory *category)
+{
+    if (rulesFilter)
+        rulesFilter(category);
+    if (linkDebug != LinkDebug::AsRulesSay && qstrncmp(category->categoryName(), "qx7316.", 7) == 0)
+        category->setEnabled(QtDebugMsg, linkDebug == LinkDebug::On);
+}
+
+void setLinkDebug(LinkDebug state)
+{
+    linkDebug = state;
+    // Installing runs the filter over every category again.
+    const QLoggingCategory::CategoryFilter previous = QLoggingCategory::installFilter(linkFilter);
+    if (previous != linkFilter)
+        rulesFilter = previous;
+}
+
+// Captures every message while it lives.
+class LogCapture
+{
+public:
+    LogCapture() : previous(qInstallMessageHandler(captureLine)) { captured.clear(); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+
+private:
+    QtMessageHandler previous;
+};
+
+QList<LogLine> linesIn(const char *category)
+{
+    QList<LogLine> out;
+    for (const LogLine &l : qAsConst(captured))
+        if (l.category == QLatin1String(category))
+            out << l;
+    return out;
+}
+
+char *describe(const QList<LogLine> &lines)
+{
+    QStringList out;
+    for (const LogLine &l : lines)
+        out << QStringLiteral("[%1 %2] %3").arg(l.type).arg(l.category, l.text);
+    return qstrdup(qPrintable(out.join(QLatin1String(" | "))));
+}
+
+LogLine debugLine(const char *category, const QString &text) { return {QtDebugMsg, QLatin1String(category), text}; }
+LogLine warningLine(const char *category, const QString &text) { return {QtWarningMsg, QLatin1String(category), text}; }
+
+// The debug stream's form of a label and a frame: a command's label is
+// text and quoted, the scanner's labels are plain.
+QString quoted(const QString &label, const QByteArray &frame)
+{
+    return QStringLiteral("\"%1\" \"%2\"").arg(label, QString::fromLatin1(frame.toHex(' ')));
+}
+
+QString plain(const QString &label, const QByteArray &frame)
+{
+    return QStringLiteral("%1 \"%2\"").arg(label, QString::fromLatin1(frame.toHex(' ')));
+}
+
 } // namespace
 
 class TestLink : public QObject
@@ -96,12 +188,19 @@ private slots:
     void answers();
     void answersFromTwoDevices();
     void fullTable();
+    void scannerReadsInBatches();
 
     // Data object
     void reportFilter_data();
     void reportFilter();
     void reportAssembly_data();
     void reportAssembly();
+    void reportsReadInBatches();
+
+    // Log lines
+    void logLines_data();
+    void logLines();
+    void receivedLinesAreCapped();
 
 private:
     // Scans and returns the request as the device at .2 got it.
@@ -115,6 +214,7 @@ private:
 
 void TestLink::init()
 {
+    setLinkDebug(LinkDebug::AsRulesSay);
     device2 = std::make_unique<QUdpSocket>();
     device3 = std::make_unique<QUdpSocket>();
     QVERIFY(device2->bind(Dev2, Port, Share));
@@ -206,6 +306,15 @@ void TestLink::answers_data()
         << QByteArrayList{""};
     QTest::newRow("other id bytes A3 FE") << QByteArrayList{answer("QX7316", "-a-b", 0xA3, 0xFE)} << QByteArrayList{};
     QTest::newRow("other id bytes 81 FF") << QByteArrayList{answer("QX7316", "-a-b", 0x81, 0xFF)} << QByteArrayList{};
+
+    // A start that announces more than a buffer holds must not swallow the
+    // answers behind it.
+    QByteArrayList thirty, thirtyNames;
+    for (int i = 0; i < 30; ++i) {
+        thirtyNames << QByteArray("A") + QByteArray::number(i).rightJustified(2, '0');
+        thirty << answer(thirtyNames.last());
+    }
+    QTest::newRow("false start, then thirty answers") << (QByteArrayList{EndlessStart} + thirty) << thirtyNames;
 }
 
 void TestLink::answers()
@@ -352,8 +461,14 @@ void TestLink::reportAssembly_data()
                                      << QByteArrayList{r1};
     QTest::newRow("split 10 + 249") << QList<int>{2, 2} << QByteArrayList{r1.left(10), r1.mid(10)}
                                     << QByteArrayList{r1};
-    QTest::newRow("two reports in one datagram") << QList<int>{2} << QByteArrayList{r1 + r2}
-                                                 << QByteArrayList{r1, r2};
+    // Read in one go, the newer report supersedes the older.
+    QTest::newRow("two reports in one datagram: the newer") << QList<int>{2} << QByteArrayList{r1 + r2}
+                                                            << QByteArrayList{r2};
+    QTest::newRow("false start, then a report") << QList<int>{2, 2} << QByteArrayList{EndlessStart, r1}
+                                                << QByteArrayList{r1};
+    QTest::newRow("false start, then five reports")
+        << QList<int>{2, 2, 2, 2, 2, 2} << QByteArrayList{EndlessStart, r1, r2, r1, r2, r1}
+        << QByteArrayList{r1, r2, r1, r2, r1};
     QTest::newRow("other frame, then a report") << QList<int>{2} << QByteArrayList{command + r1}
                                                 << QByteArrayList{r1};
     QTest::newRow("foreign bytes stay out of the buffer") << QList<int>{3, 2} << QByteArrayList{hang, r1}
@@ -390,6 +505,206 @@ void TestLink::reportAssembly()
     for (const QList<QVariant> &args : qAsConst(spy))
         got << args.at(0).toByteArray();
     QCOMPARE(got, reports);
+}
+
+void TestLink::reportsReadInBatches()
+{
+    // Every report waits in the socket before the event loop runs again.
+    // A reader that drains them all in one go keeps the window from
+    // painting or taking a click until the stream ends; a bounded batch per
+    // turn lets a timer that is due run in between. 128 fit in the
+    // system's default receive buffer, so none is lost on the way.
+    constexpr int Count = 2 * FourScren::MaxDatagramsPerTurn;
+    Vanto7356_workdata data;
+    QVERIFY(data.isBound());
+    data.select_device(QStringLiteral("127.0.0.2"), 0xA3, 0xFF);
+    QSignalSpy spy(&data, &Vanto7356_workdata::on_signals_7356Data);
+
+    QByteArrayList sent;
+    for (int i = 0; i < Count; ++i) {
+        sent << report(i);
+        QCOMPARE(device2->writeDatagram(sent.last(), Tool, Port), qint64(sent.last().size()));
+    }
+    int appliedWhenTimerRan = -1;
+    QTimer zero;
+    zero.setSingleShot(true);
+    zero.setInterval(0);
+    connect(&zero, &QTimer::timeout, [&] { appliedWhenTimerRan = spy.count(); });
+    zero.start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && spy.last().at(0).toByteArray() == sent.last(), 5000);
+    QVERIFY2(appliedWhenTimerRan >= 0, "the timer never ran");
+    // The timer ran while reports were still waiting.
+    QVERIFY(appliedWhenTimerRan < spy.count());
+    QCOMPARE(spy.count(), Count / FourScren::MaxDatagramsPerTurn);
+    // Each batch passes on its newest report: the last of the batch.
+    for (int b = 0; b < spy.count(); ++b)
+        QCOMPARE(spy.at(b).at(0).toByteArray(), sent.at((b + 1) * FourScren::MaxDatagramsPerTurn - 1));
+}
+
+void TestLink::scannerReadsInBatches()
+{
+    // Every answer counts, however many wait at once; only the number read
+    // per turn of the event loop is bounded.
+    constexpr int Count = 100;
+    QSignalSpy spy(scanner.get(), &FourScren::sigend_datapack);
+    Datagram request;
+    QVERIFY(scan(&request));
+    for (int i = 0; i < Count; ++i)
+        reply(*device2, request, answer(QByteArray("D") + QByteArray::number(i).rightJustified(3, '0')));
+
+    int foundWhenTimerRan = -1;
+    QTimer zero;
+    zero.setSingleShot(true);
+    zero.setInterval(0);
+    connect(&zero, &QTimer::timeout, [&] { foundWhenTimerRan = scanner->GetDevCount(); });
+    zero.start();
+
+    QTRY_COMPARE_WITH_TIMEOUT(scanner->GetDevCount(), Count, 5000);
+    QVERIFY2(foundWhenTimerRan >= 0, "the timer never ran");
+    QVERIFY(foundWhenTimerRan < Count);
+    QCOMPARE(spy.count(), Count);
+    for (int i = 0; i < Count; ++i)
+        QCOMPARE(nameOf(scanner->device(i)), QByteArray("D") + QByteArray::number(i).rightJustified(3, '0'));
+}
+
+using Action = std::function<void(FourScren &scanner, Vanto7356_workdata &data)>;
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(QList<LogLine>)
+
+void TestLink::logLines_data()
+{
+    QTest::addColumn<bool>("debugOn");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QList<LogLine>>("lines");   // every line written, in order
+    QTest::addColumn<QByteArrayList>("arrived"); // at the device on 127.0.0.2
+
+    const QString formatLabel = QStringLiteral("修改分辨率senbuf的数据");
+    const QByteArray format = hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 92 01 5c 03 ae");
+    const QByteArray readAll = hx("a5 6c 14 00 a3 ff 01 00 00 00 00 00 00 00 00 00 90 58 03 ae");
+    const QString unreachable =
+        QStringLiteral("%1:7000 failed: Unable to send a message (Network is unreachable)").arg(Unreachable);
+    auto select = [](Vanto7356_workdata &d, const QString &address) { d.select_device(address, 0xA3, 0xFF); };
+
+    QTest::newRow("command before a device is chosen: not sent, not logged")
+        << true << Action([](FourScren &, Vanto7356_workdata &d) { d.send_read_all(); })
+        << QList<LogLine>{} << QByteArrayList{};
+    QTest::newRow("command sent: its label and bytes")
+        << true << Action([select](FourScren &, Vanto7356_workdata &d) {
+               select(d, QStringLiteral("127.0.0.2"));
+               d.send_output_format(1);
+               d.send_read_all();
+           })
+        << QList<LogLine>{debugLine("qx7316.link", quoted(formatLabel, format)),
+                          debugLine("qx7316.link", quoted(QStringLiteral("点击readALL按钮senbuf的数据"), readAll))}
+        << QByteArrayList{format, readAll};
+    QTest::newRow("command sent with debug lines off")
+        << false << Action([select](FourScren &, Vanto7356_workdata &d) {
+               select(d, QStringLiteral("127.0.0.2"));
+               d.send_output_format(1);
+           })
+        << QList<LogLine>{} << QByteArrayList{format};
+    QTest::newRow("command that cannot be sent: a warning with reason and destination")
+        << true << Action([select](FourScren &, Vanto7356_workdata &d) {
+               select(d, Unreachable);
+               d.send_output_format(1);
+           })
+        << QList<LogLine>{warningLine("qx7316.link", formatLabel + QStringLiteral(" send to ") + unreachable)}
+        << QByteArrayList{};
+    QTest::newRow("failed command warns with debug lines off too")
+        << false << Action([select](FourScren &, Vanto7356_workdata &d) {
+               select(d, Unreachable);
+               d.send_output_format(1);
+           })
+        << QList<LogLine>{warningLine("qx7316.link", formatLabel + QStringLiteral(" send to ") + unreachable)}
+        << QByteArrayList{};
+    QTest::newRow("scan sent")
+        << true << Action([](FourScren &s, Vanto7356_workdata &) { s.SendBroadcast(); })
+        << QList<LogLine>{debugLine("qx7316.scan", plain(QStringLiteral("SendBroadcastBuf"), ScanRequest))}
+        << QByteArrayList{ScanRequest};
+    QTest::newRow("scan to one good and one unreachable target")
+        << true << Action([](FourScren &s, Vanto7356_workdata &) {
+               s.setScanTargets({QHostAddress(Unreachable), Dev2});
+               s.SendBroadcast();
+           })
+        << QList<LogLine>{warningLine("qx7316.scan", QStringLiteral("SendBroadcast: send to ") + unreachable),
+                          debugLine("qx7316.scan", plain(QStringLiteral("SendBroadcastBuf"), ScanRequest))}
+        << QByteArrayList{ScanRequest};
+    QTest::newRow("scan that cannot be sent: only the warning")
+        << true << Action([](FourScren &s, Vanto7356_workdata &) {
+               s.setScanTargets({QHostAddress(Unreachable)});
+               s.SendBroadcast();
+           })
+        << QList<LogLine>{warningLine("qx7316.scan", QStringLiteral("SendBroadcast: send to ") + unreachable)}
+        << QByteArrayList{};
+}
+
+void TestLink::logLines()
+{
+    QFETCH(bool, debugOn);
+    QFETCH(Action, action);
+    QFETCH(QList<LogLine>, lines);
+    QFETCH(QByteArrayList, arrived);
+
+    Vanto7356_workdata data;
+    setLinkDebug(debugOn ? LinkDebug::On : LinkDebug::Off);
+    {
+        LogCapture capture;
+        action(*scanner, data);
+    }
+    // Every line written, whatever its category: a frame that is not sent
+    // must not be logged anywhere.
+    QVERIFY2(captured == lines, describe(captured));
+
+    QByteArrayList at2;
+    Datagram d;
+    while (receive(*device2, &d, arrived.size() > at2.size() ? 3000 : 200))
+        at2 << d.bytes;
+    QCOMPARE(at2, arrived);
+}
+
+void TestLink::receivedLinesAreCapped()
+{
+    // A flood of answers must not write without limit: a few lines per
+    // second go out, then one line tells how many were held back.
+    constexpr int Bursts = 4, PerBurst = 100;
+    setLinkDebug(LinkDebug::On);
+    LogCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    for (int b = 0; b < Bursts; ++b) {
+        Datagram request;
+        QVERIFY(scan(&request)); // empties the table: each burst counts afresh
+        for (int i = 0; i < PerBurst; ++i)
+            reply(*device2, request, answer("QX7316"));
+        QTRY_COMPARE_WITH_TIMEOUT(scanner->GetDevCount(), PerBurst, 5000);
+    }
+    const qint64 floodMs = clock.elapsed();
+    const int total = Bursts * PerBurst;
+
+    auto count = [](const QString &prefix) {
+        int n = 0;
+        for (const LogLine &l : linesIn("qx7316.scan"))
+            n += l.text.startsWith(prefix) ? 1 : 0;
+        return n;
+    };
+    const QRegularExpression heldBack(QStringLiteral("^ReceiveDatagram: (\\d+) more datagrams not logged$"));
+    auto suppressed = [&] {
+        int n = 0;
+        for (const LogLine &l : linesIn("qx7316.scan")) {
+            const QRegularExpressionMatch m = heldBack.match(l.text);
+            n += m.hasMatch() ? m.captured(1).toInt() : 0;
+        }
+        return n;
+    };
+    const int logged = count(QStringLiteral("ReceiveDatagram: \""));
+    QCOMPARE(count(QStringLiteral("IP: ")), logged);
+    QVERIFY2(logged <= LogRateLimit::DefaultLimit * (floodMs / LogRateLimit::DefaultWindowMs + 2),
+             qPrintable(QStringLiteral("%1 lines in %2 ms").arg(logged).arg(floodMs)));
+    // Every datagram is either logged or counted in a held-back line.
+    QTRY_COMPARE_WITH_TIMEOUT(logged + suppressed(), total, 3000);
+    // Each accepted answer still has its line.
+    QCOMPARE(count(QStringLiteral("addrIP: ")), total);
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -104,7 +104,8 @@ void TestPagesEndToEnd::scanFillsEveryPageAndSendsNothingBack()
 
     QComboBox *devices = combo(w, QStringLiteral("comboBox_devName"));
     QCOMPARE(devices->count(), 1);
-    QCOMPARE(devices->currentText(), QStringLiteral("QUAD SPLIT------127.0.0.2"));
+    // The renamed device answers discovery under its new name.
+    QCOMPARE(devices->currentText(), QStringLiteral("Studio A------127.0.0.2"));
     QVERIFY(!button(w, QStringLiteral("btn_status"))->isHidden());
     QVERIFY(!box(w, QStringLiteral("groupBox"))->isHidden());
 

@@ -14,6 +14,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace ValueCodes;
@@ -91,6 +92,39 @@ QList<QNetworkDatagram> collect(QUdpSocket &socket, int count)
     return got;
 }
 
+// What one request brought back, in order of arrival.
+struct Answer {
+    QByteArray bytes;
+    QHostAddress from;
+    int port = 0;
+};
+
+QList<Answer> answersIn(const QList<QNetworkDatagram> &datagrams)
+{
+    QList<Answer> out;
+    for (const QNetworkDatagram &d : datagrams)
+        out << Answer{d.data(), QHostAddress(d.senderAddress().toIPv4Address()), d.senderPort()};
+    return out;
+}
+
+QByteArray joined(const QList<Answer> &answers)
+{
+    QByteArray all;
+    for (const Answer &a : answers)
+        all += a.bytes;
+    return all;
+}
+
+// Positions where two byte arrays of equal size differ.
+QList<int> differences(const QByteArray &a, const QByteArray &b)
+{
+    QList<int> at;
+    for (int i = 0; i < qMin(a.size(), b.size()); ++i)
+        if (a.at(i) != b.at(i))
+            at << i;
+    return at;
+}
+
 QByteArray bodyOf(const QByteArray &reportFrame)
 {
     return reportFrame.mid(StatusReport::BodyOffset, reportFrame.size() - 3 - StatusReport::BodyOffset);
@@ -118,6 +152,11 @@ private slots:
     void sendersDoNotMixBytes();
     void dualStackSenderShownAsIPv4();
     void toolLinkRoundTrip();
+    void discoveryAnswerCarriesCurrentName();
+    void faults_data();
+    void faults();
+    void dropFollowsItsSeed();
+    void stopAfterReports();
 
 private:
     void startDevice(const SimDeviceOptions &options = SimDeviceOptions());
@@ -561,6 +600,212 @@ void TestSimDevice::toolLinkRoundTrip()
     QCOMPARE(report->record.umd[1].text, text);
     QCOMPARE(report->audioSource, 3);
     QCOMPARE(device->commandsApplied(), 4);
+}
+
+void TestSimDevice::discoveryAnswerCarriesCurrentName()
+{
+    // A renamed device answers discovery under its new name, as a real one does.
+    startDevice();
+    QByteArray name("Studio A");
+    name += '\0';
+    send(blockFrame(CustomName, name));
+    QTRY_COMPARE_WITH_TIMEOUT(device->commandsApplied(), 1, WaitMs);
+
+    FourScren scanner;
+    scanner.setScanTargets({DeviceAddress});
+    QSignalSpy found(&scanner, &FourScren::sigend_datapack);
+    scanner.SendBroadcast();
+    QVERIFY(found.wait(WaitMs));
+    const DevEntry &entry = scanner.device(0);
+    QCOMPARE(QByteArray(entry.name, entry.nameLength), QByteArray("Studio A"));
+}
+
+// A fault on, one request sent, and a check of what came back.
+using FaultSetter = std::function<void(SimDevice &)>;
+using AnswerCheck = std::function<QString(const QList<Answer> &got, const QByteArray &clean, const SimDevice &)>;
+Q_DECLARE_METATYPE(FaultSetter)
+Q_DECLARE_METATYPE(AnswerCheck)
+
+void TestSimDevice::faults_data()
+{
+    QTest::addColumn<FaultSetter>("fault");
+    QTest::addColumn<bool>("discovery"); // else a read-all request
+    QTest::addColumn<int>("datagrams");  // how many come back
+    QTest::addColumn<AnswerCheck>("check");
+
+    auto exactly = [](QByteArrayList expected) {
+        return AnswerCheck([expected](const QList<Answer> &got, const QByteArray &clean, const SimDevice &) {
+            QByteArrayList bytes;
+            for (const Answer &a : got)
+                bytes << a.bytes;
+            QByteArrayList want;
+            for (const QByteArray &e : expected)
+                want << (e.isEmpty() ? clean : e);
+            return bytes == want ? QString() : QStringLiteral("got %1 datagrams, not the expected").arg(bytes.size());
+        });
+    };
+    const QByteArray clean; // stands for the fault-free answer
+    auto corrupted = AnswerCheck([](const QList<Answer> &got, const QByteArray &clean, const SimDevice &) {
+        const QByteArray bad = got.first().bytes;
+        if (bad.size() != clean.size() || differences(bad, clean).size() != 1)
+            return QStringLiteral("not one changed byte: %1").arg(QString::fromLatin1(bad.toHex(' ')));
+        QByteArray buffer;
+        if (FourScren::checksumOk(bad) || !FourScren::ExtractFrame(buffer, bad.constData(), bad.size()).isEmpty())
+            return QStringLiteral("the checksum still fits");
+        return QString();
+    });
+    auto inPieces = [](int n) {
+        return AnswerCheck([n](const QList<Answer> &got, const QByteArray &clean, const SimDevice &) {
+            for (const Answer &a : got) {
+                if (qAbs(a.bytes.size() - clean.size() / n) > 1)
+                    return QStringLiteral("uneven piece of %1 bytes").arg(a.bytes.size());
+            }
+            return joined(got) == clean ? QString() : QStringLiteral("the pieces do not make the report");
+        });
+    };
+    auto fromOtherPort = AnswerCheck([](const QList<Answer> &got, const QByteArray &clean, const SimDevice &d) {
+        const Answer &a = got.first();
+        if (a.bytes != clean || a.from != DeviceAddress)
+            return QStringLiteral("not the answer from the device's address");
+        if (a.port == d.localPort() || a.port != d.otherSourcePort() || a.port == 0)
+            return QStringLiteral("came from port %1").arg(a.port);
+        return QString();
+    });
+
+    const QByteArray junk20 = QByteArray::fromHex("a56cffff") + QByteArray(16, '\0');
+    QTest::newRow("no fault, report") << FaultSetter([](SimDevice &) {}) << false << 1 << exactly({clean});
+    QTest::newRow("no fault, discovery") << FaultSetter([](SimDevice &) {}) << true << 1 << exactly({clean});
+    QTest::newRow("duplicate, report") << FaultSetter([](SimDevice &d) { d.setDuplicateAnswers(true); }) << false
+                                       << 2 << exactly({clean, clean});
+    QTest::newRow("duplicate, discovery") << FaultSetter([](SimDevice &d) { d.setDuplicateAnswers(true); })
+                                          << true << 2 << exactly({clean, clean});
+    QTest::newRow("corrupt, report") << FaultSetter([](SimDevice &d) { d.setCorruptAnswers(true); }) << false << 1
+                                     << corrupted;
+    QTest::newRow("corrupt, discovery") << FaultSetter([](SimDevice &d) { d.setCorruptAnswers(true); }) << true
+                                        << 1 << corrupted;
+    QTest::newRow("report in 3 pieces") << FaultSetter([](SimDevice &d) { d.setReportPieces(3); }) << false << 3
+                                        << inPieces(3);
+    QTest::newRow("report in 10 pieces") << FaultSetter([](SimDevice &d) { d.setReportPieces(10); }) << false << 10
+                                         << inPieces(10);
+    QTest::newRow("pieces leave discovery whole") << FaultSetter([](SimDevice &d) { d.setReportPieces(3); }) << true
+                                                  << 1 << exactly({clean});
+    QTest::newRow("20 junk bytes before a report") << FaultSetter([](SimDevice &d) { d.setJunkBytes(20); }) << false
+                                                   << 2 << exactly({junk20, clean});
+    QTest::newRow("3 junk bytes before a report") << FaultSetter([](SimDevice &d) { d.setJunkBytes(3); }) << false
+                                                  << 2 << exactly({junk20.left(3), clean});
+    QTest::newRow("junk and duplicate") << FaultSetter([](SimDevice &d) {
+        d.setJunkBytes(20);
+        d.setDuplicateAnswers(true);
+    }) << false << 4 << exactly({junk20, clean, junk20, clean});
+    QTest::newRow("delayed report") << FaultSetter([](SimDevice &d) { d.setAnswerDelay(1000); }) << false << 1
+                                    << exactly({clean});
+    QTest::newRow("delayed discovery") << FaultSetter([](SimDevice &d) { d.setAnswerDelay(1000); }) << true << 1
+                                       << exactly({clean});
+    QTest::newRow("discovery answered twice") << FaultSetter([](SimDevice &d) { d.setDiscoveryTwice(true); })
+                                              << true << 2 << exactly({clean, clean});
+    QTest::newRow("discovery twice, each duplicated") << FaultSetter([](SimDevice &d) {
+        d.setDiscoveryTwice(true);
+        d.setDuplicateAnswers(true);
+    }) << true << 4 << exactly({clean, clean, clean, clean});
+    QTest::newRow("report from another port") << FaultSetter([](SimDevice &d) { d.setOtherSourcePort(true); })
+                                              << false << 1 << fromOtherPort;
+    QTest::newRow("discovery from another port") << FaultSetter([](SimDevice &d) { d.setOtherSourcePort(true); })
+                                                 << true << 1 << fromOtherPort;
+    QTest::newRow("all faults cleared") << FaultSetter([](SimDevice &d) {
+        d.setDuplicateAnswers(true);
+        d.setCorruptAnswers(true);
+        d.setReportPieces(4);
+        d.setJunkBytes(9);
+        d.setAnswerDelay(500);
+        d.setOtherSourcePort(true);
+        d.setDropPercent(100);
+        d.clearFaults();
+    }) << false << 1 << exactly({clean});
+}
+
+void TestSimDevice::faults()
+{
+    QFETCH(FaultSetter, fault);
+    QFETCH(bool, discovery);
+    QFETCH(int, datagrams);
+    QFETCH(AnswerCheck, check);
+    startDevice();
+    const QByteArray clean = discovery ? device->discoveryAnswerFrame() : device->statusReportFrame();
+    fault(*device);
+
+    QUdpSocket asker; // discovery answers go back to the asking port
+    QVERIFY(asker.bind(ToolAddress, 0));
+    QUdpSocket &answers = discovery ? asker : *tool;
+    send(discovery ? scanFrame() : frame0(ReadAll), &asker);
+    QTRY_COMPARE_WITH_TIMEOUT(log->count(), 1, WaitMs);
+    if (device->faults().delayMs > 0) // sent only later
+        QVERIFY(!answers.hasPendingDatagrams());
+
+    const QList<Answer> got = answersIn(collect(answers, datagrams));
+    QCOMPARE(got.size(), datagrams);
+    QTest::qWait(100);
+    QVERIFY2(!answers.hasPendingDatagrams(), "more datagrams than expected");
+    for (const Answer &a : got)
+        QCOMPARE(a.from, DeviceAddress);
+    const QString problem = check(got, clean, *device);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestSimDevice::dropFollowsItsSeed()
+{
+    // Which answers are lost is random, but the same seed loses the same ones.
+    auto pattern = [this](int percent, quint32 seed) {
+        startDevice();
+        device->setDropPercent(percent, seed);
+        QString arrived;
+        for (int i = 0; i < 40; ++i) {
+            send(frame0(ReadAll));
+            if (!QTest::qWaitFor([&] { return device->readAllRequests() == i + 1; }, WaitMs))
+                return QStringLiteral("request %1 not taken").arg(i);
+            // Loopback delivers while the device sends: it is here or lost.
+            const bool here = tool->hasPendingDatagrams();
+            arrived += here ? QLatin1Char('1') : QLatin1Char('0');
+            while (tool->hasPendingDatagrams())
+                tool->receiveDatagram();
+        }
+        if (arrived.count(QLatin1Char('0')) != device->datagramsDropped())
+            return QStringLiteral("drop count %1 for %2").arg(device->datagramsDropped()).arg(arrived);
+        return arrived;
+    };
+    const QString none = pattern(0, 1), all = pattern(100, 1);
+    QCOMPARE(none, QString(40, QLatin1Char('1')));
+    QCOMPARE(all, QString(40, QLatin1Char('0')));
+    const QString half = pattern(50, 7);
+    QVERIFY2(half.contains(QLatin1Char('0')) && half.contains(QLatin1Char('1')), qPrintable(half));
+    QCOMPARE(pattern(50, 7), half);
+    QVERIFY(pattern(50, 8) != half);
+}
+
+void TestSimDevice::stopAfterReports()
+{
+    SimDeviceOptions options;
+    options.faults.stopAfterReports = 2;
+    startDevice(options);
+    QUdpSocket asker;
+    QVERIFY(asker.bind(ToolAddress, 0));
+
+    for (int i = 0; i < 3; ++i)
+        send(frame0(ReadAll));
+    send(scanFrame(), &asker);
+    send(frame1(LayoutMode, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(log->count(), 5, WaitMs);
+    QCOMPARE(collect(*tool, 3).size(), 2);
+    QVERIFY(!asker.hasPendingDatagrams());
+    QCOMPARE(log->at(2).first().toString(), QStringLiteral("read-all from 127.0.0.1 (stopped)"));
+    QCOMPARE(log->at(3).first().toString(),
+             QStringLiteral("discovery request from 127.0.0.1:%1 (stopped)").arg(asker.localPort()));
+    QCOMPARE(device->record().layoutMode, 4); // commands still take effect
+
+    // Let it speak again: the next report is the first to arrive.
+    device->setStopAfterReports(-1);
+    const std::optional<StatusReport> report = StatusReport::fromFrame(readAll());
+    QVERIFY(report);
+    QCOMPARE(report->record.layoutMode, 4);
 }
 
 QTEST_GUILESS_MAIN(TestSimDevice)

@@ -1,0 +1,37 @@
+#include "link_logging.h"
+
+#include <QAbstractSocket>
+
+Q_LOGGING_CATEGORY(lcLink, "qx7316.link")
+Q_LOGGING_CATEGORY(lcScan, "qx7316.scan")
+
+QString sendFailure(const QAbstractSocket &socket)
+{
+    const QString system = qt_error_string(); // errno, or the last Windows error
+    const QString qt = socket.errorString();
+    if (system.isEmpty() || system == qt)
+        return qt;
+    return QStringLiteral("%1 (%2)").arg(qt, system);
+}
+
+bool LogRateLimit::allow(qint64 nowMs)
+{
+    if (!started || nowMs - windowStart >= window) {
+        started = true;
+        windowStart = nowMs;
+        used = 0;
+    }
+    if (used < lineLimit) {
+        ++used;
+        return true;
+    }
+    ++suppressed;
+    return false;
+}
+
+int LogRateLimit::takeSuppressed()
+{
+    const int n = suppressed;
+    suppressed = 0;
+    return n;
+}
