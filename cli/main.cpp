@@ -348,7 +348,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("qx7316ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
     // The link library's packet dumps are for development, not for scripts.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("qx7316.*.debug=false"));
 
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
