@@ -1,5 +1,6 @@
 #include "simdevice.h"
 
+#include "device_settings.h"
 #include "fourscren.h"
 #include "value_codes.h"
 
@@ -77,23 +78,6 @@ QString meterPositionText(int wire)
     return index < 0 ? QString::number(wire) : QString::fromUtf8(TwoPositions[index]);
 }
 
-// The record carries one Latin-1 byte per UMD character; the shared decoder
-// reads them as UTF-8 (as the tool does), which would turn accented letters
-// into replacement characters here and lose them on the way back.
-QString latin1UmdText(const QByteArray &record, int input)
-{
-    const int base = SettingsRecord::UmdOffset + input * SettingsRecord::UmdSize;
-    const int length = qMin<int>(quint8(record.at(base + 7)), SettingsRecord::UmdTextSize);
-    QByteArray text;
-    for (int off = 0; off < length; off += 2) {
-        const char c = record.at(base + 8 + off);
-        if (c == 0)
-            break;
-        text += c;
-    }
-    return QString::fromLatin1(text);
-}
-
 QHostAddress addressFrom(const QByteArray &bytes, int at)
 {
     return QHostAddress(quint32(quint8(bytes.at(at))) << 24 | quint32(quint8(bytes.at(at + 1))) << 16
@@ -136,18 +120,7 @@ void SimDevice::setFaults(const SimFaults &faults)
 SettingsRecord SimDevice::factoryRecord()
 {
     // The same state the tool's "Load Defaults" writes.
-    SettingsRecord r;
-    for (int i = 0; i < InputCount; ++i) {
-        UmdSettings &u = r.umd[size_t(i)];
-        u.enable = 1;
-        u.position = 1;
-        u.textColor = 7;
-        u.backgroundColor = 15;
-        u.text = QStringLiteral("SDI %1").arg(i + 1);
-        r.meter[size_t(i)] = MeterSettings{1, 0, 0};
-        r.status[size_t(i)] = StatusSettings{1, 0, 7, 15};
-    }
-    return r;
+    return DeviceSettings::defaultsRecord();
 }
 
 bool SimDevice::start(QString *error)
@@ -616,8 +589,6 @@ bool SimDevice::applyCommand(const QByteArray &frame, QString *line, QString *re
             return false;
         const QByteArray bytes = payload.left(SettingsRecord::Size);
         SettingsRecord record = SettingsRecord::decode(bytes);
-        for (int i = 0; i < InputCount; ++i)
-            record.umd[size_t(i)].text = latin1UmdText(bytes, i);
         // The tool always sends the factory name here; the device keeps its own.
         record.deviceName = current.deviceName;
         current = record;

@@ -170,10 +170,7 @@ inline QByteArray defaultsRecord()
 template <class T>
 T *widget(const QObject &window, const QString &name)
 {
-    T *found = window.findChild<T *>(name);
-    if (!found)
-        qFatal("no widget %s", qPrintable(name));
-    return found;
+    return TestSupport::find<T>(&window, name);
 }
 
 inline QComboBox *combo(const QObject &w, const QString &name) { return widget<QComboBox>(w, name); }

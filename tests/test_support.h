@@ -18,6 +18,17 @@ struct Datagram {
     quint16 port = 0;
 };
 
+// The child of `parent` with this object name; a missing one ends the test
+// program at once, since every later step would only fail more obscurely.
+template <typename T = QWidget>
+T *find(const QObject *parent, const QString &name)
+{
+    T *found = parent->findChild<T *>(name);
+    if (!found)
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
 // Waits up to `ms` for the next datagram on a socket.
 inline bool receive(QUdpSocket &socket, Datagram *out, int ms = 3000)
 {

@@ -8,6 +8,7 @@
 #include "look.h"
 #include "simdevice.h"
 #include "startup.h"
+#include "test_support.h"
 #include "top.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
@@ -30,14 +31,7 @@ const char *const WindowName = "Vanto_Widget";
 const char *const NavigationButtons[6] = {"btn_status", "btn_scaling", "btn_overlay",
                                           "btn_audio_meter", "btn_staus_display", "btn_func"};
 
-template <typename T = QWidget>
-T *find(const QWidget *window, const QString &name)
-{
-    T *widget = window->findChild<T *>(name);
-    if (!widget)
-        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-    return widget;
-}
+using TestSupport::find;
 
 // A window that can only ever scan the simulated device's address.
 std::unique_ptr<Vanto_Widget> makeWindow()

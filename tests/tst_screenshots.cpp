@@ -5,6 +5,7 @@
 // device list and, on the output page, the layout pictures.
 
 #include "startup.h"
+#include "test_support.h"
 #include "simdevice.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
@@ -29,14 +30,7 @@ const char *const LanguageTags[2] = {"en", "zh"};
 // Empty on every page: below the divider, left of the buttons, above the preview.
 const QPoint EmptySpot(300, 150);
 
-template <typename T = QWidget>
-T *find(const QWidget *window, const QString &name)
-{
-    T *widget = window->findChild<T *>(name);
-    if (!widget)
-        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-    return widget;
-}
+using TestSupport::find;
 
 bool near(QColor actual, QColor expected, int tolerance)
 {
