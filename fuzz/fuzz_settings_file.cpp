@@ -13,11 +13,12 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace {
 
 Vanto_Widget *window;
-QTemporaryDir *folder;
+std::unique_ptr<QTemporaryDir> folder; // removed with its files at exit
 
 // One key of the file and the widget it belongs to; no widget for the layout.
 struct Key {
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::startApplication(true);
     window = new Vanto_Widget;
-    folder = new QTemporaryDir;
+    folder = std::make_unique<QTemporaryDir>();
     FUZZ_CHECK(folder->isValid());
     return 0;
 }

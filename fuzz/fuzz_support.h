@@ -36,6 +36,8 @@ inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
 }
 
 // Qt may keep pointers to argc/argv, so they live as long as the program.
+// The application and the objects a target keeps for the whole run are never
+// deleted: Qt's font caches outlive a QApplication deleted at exit.
 inline void startApplication(bool widgets)
 {
     static int argc = 1;

@@ -19,10 +19,10 @@ TARGETS=(fuzz_extract_frame fuzz_scanner fuzz_workdata fuzz_status_report
          fuzz_settings_record fuzz_settings_file fuzz_simulator)
 
 # Any sanitizer report ends the process with an error. The one leak that is
-# suppressed is Qt's offscreen platform plugin's, at exit.
+# suppressed are those of Qt's font and platform plugins (lsan_fuzz.supp).
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:print_stacktrace=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$QX_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$QX_ROOT/tests/sanitizers/lsan_fuzz.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 
 fuzz_build() {
