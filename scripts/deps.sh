@@ -3,8 +3,12 @@
 # any is missing. Sourced by the run and test scripts.
 set -euo pipefail
 
+# clang, its runtime libraries (libFuzzer, sanitizers) and llvm (for
+# llvm-symbolizer, which names the frames of a sanitizer's stack) build and
+# run the fuzz targets.
 QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth
-             fonts-wqy-microhei iproute2 util-linux tshark)
+             fonts-wqy-microhei iproute2 util-linux tshark
+             clang libclang-rt-dev llvm)
 
 qx_install_missing() {
     local missing=()

@@ -2,19 +2,83 @@
 # Installs what is missing, builds, and runs every test. The tests run in a
 # private network namespace when possible, so that nothing they send can
 # leave this machine even by mistake.
+#
+# Stages, each stopping the script on any failure or sanitizer finding:
+#   1. the normal build and the whole suite (build/)
+#   2. the whole project built with AddressSanitizer and
+#      UndefinedBehaviorSanitizer, and the whole suite again (build-asan/)
+#   3. every fuzz corpus replayed, then each fuzz target run for 60 s
+#      (clang, build-fuzz/, through scripts/fuzz.sh)
+# QX_QUICK=1 runs stage 1 only.
 set -euo pipefail
 QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$QX_ROOT/scripts/deps.sh"
 
 BUILD_DIR="${BUILD_DIR:-$QX_ROOT/build}"
-qx_install_missing
-qx_build "$BUILD_DIR"
+ASAN_BUILD_DIR="${ASAN_BUILD_DIR:-$QX_ROOT/build-asan}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+TIMES=()
 
-run_tests='ip link set lo up 2>/dev/null || true; cd "$0" && ctest --output-on-failure'
-if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
-    echo "Running the tests in a private network namespace"
-    exec unshare -n bash -c "$run_tests" "$BUILD_DIR"
-else
-    echo "No private network namespace available (needs root); tests use loopback only"
-    exec bash -c "$run_tests" "$BUILD_DIR"
-fi
+# Runs one stage and notes how long it took.
+stage() {
+    local name="$1" start=$SECONDS
+    shift
+    echo "=== $name"
+    "$@"
+    TIMES+=("$(printf '%-28s %5d s' "$name" $((SECONDS - start)))")
+    echo "=== $name: done in $((SECONDS - start)) s"
+}
+
+run_suite() {
+    local dir="$1"
+    local run_tests='ip link set lo up 2>/dev/null || true; cd "$0" && ctest --output-on-failure'
+    if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+        echo "Running the tests in a private network namespace"
+        unshare -n bash -c "$run_tests" "$dir"
+    else
+        echo "No private network namespace available (needs root); tests use loopback only"
+        bash -c "$run_tests" "$dir"
+    fi
+}
+
+build_normal() { qx_build "$BUILD_DIR"; }
+
+test_normal() { run_suite "$BUILD_DIR"; }
+
+build_sanitized() {
+    cmake -S "$QX_ROOT" -B "$ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCMAKE_CXX_COMPILER=g++ -DQX_SANITIZE=ON >/dev/null
+    cmake --build "$ASAN_BUILD_DIR" -j"$(nproc)"
+}
+
+# Any report fails the test that made it. The only leak let through is
+# Qt's offscreen platform plugin's, at exit (tests/sanitizers/lsan.supp).
+test_sanitized() {
+    ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:print_stacktrace=1" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$QX_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0" \
+        run_suite "$ASAN_BUILD_DIR"
+}
+
+fuzz_build() { bash "$QX_ROOT/scripts/fuzz.sh" --build; }
+
+fuzz_replay() { bash "$QX_ROOT/scripts/fuzz.sh" --replay; }
+
+fuzz_run() { bash "$QX_ROOT/scripts/fuzz.sh" "$FUZZ_SECONDS"; }
+
+main() {
+    stage "install missing packages" qx_install_missing
+    stage "build" build_normal
+    stage "test suite" test_normal
+    if [ "${QX_QUICK:-0}" != 1 ]; then
+        stage "build with sanitizers" build_sanitized
+        stage "test suite with sanitizers" test_sanitized
+        stage "build fuzz targets" fuzz_build
+        stage "fuzz corpus replay" fuzz_replay
+        stage "fuzz ${FUZZ_SECONDS} s per target" fuzz_run
+    fi
+    echo "=== stage times"
+    printf '%s\n' "${TIMES[@]}"
+}
+
+main "$@"

@@ -1,0 +1,92 @@
+// The simulator's command handling: datagrams reach a real SimDevice on
+// 127.0.0.2 from two loopback senders. Half the chunks are wrapped into a
+// frame with a valid checksum (first byte the code, the rest its parameters)
+// so that every command's code path is reached. Every checked frame must be
+// counted exactly once, and the frames the device would send must stay valid
+// and carry its state.
+
+#include "fourscren.h"
+#include "fuzz_support.h"
+#include "simdevice.h"
+#include "value_codes.h"
+
+#include <memory>
+
+using FuzzSupport::Chunk;
+
+namespace {
+
+// Flag bit 0 wraps the chunk into a frame, bit 1 picks the sender, bit 2
+// gives the wrapped frame the discovery request's identification bytes.
+const char *const Senders[] = {"127.0.0.1", "127.0.0.3"};
+QUdpSocket *senders[2];
+
+QByteArray wrap(const Chunk &c)
+{
+    const bool scan = c.flags & 4;
+    const int code = c.bytes.isEmpty() ? ValueCodes::ReadAll : quint8(c.bytes.at(0));
+    const QByteArray block = c.bytes.mid(1);
+    quint8 buf[512] = {};
+    const quint16 length = FourScren::BuildBlockFrame(
+        buf, scan ? ValueCodes::ScanId4 : ValueCodes::DeviceId4, scan ? ValueCodes::ScanId5 : ValueCodes::DeviceId5,
+        code, reinterpret_cast<const quint8 *>(block.constData()), block.size(), sizeof buf);
+    FUZZ_CHECK(length == block.size() + FourScren::MinFrameSize);
+    return QByteArray(reinterpret_cast<const char *>(buf), length);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::startApplication(false);
+    for (int i = 0; i < 2; ++i)
+        senders[i] = FuzzSupport::loopbackSender(Senders[i]);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    SimDeviceOptions options;
+    options.bindAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    auto device = std::make_unique<SimDevice>(options);
+    FUZZ_CHECK(device->start());
+    QUdpSocket *socket = device->findChild<QUdpSocket *>();
+    FUZZ_CHECK(socket);
+
+    int received = 0;
+    QObject::connect(device.get(), &SimDevice::frameReceived, [&](const QByteArray &frame) {
+        FUZZ_CHECK(FourScren::checksumOk(frame));
+        ++received;
+    });
+
+    for (const Chunk &c : FuzzSupport::chunks(data, size, true)) {
+        const QByteArray datagram = (c.flags & 1) ? wrap(c) : c.bytes;
+        senders[(c.flags >> 1) & 1]->writeDatagram(datagram, options.bindAddress, options.port);
+        FuzzSupport::deliver(device.get(), "readPending", socket, 1);
+    }
+    for (QUdpSocket *s : senders)
+        FuzzSupport::drain(s);
+
+    // Each checked frame is a discovery request, a read-all, a command or ignored.
+    FUZZ_CHECK(received == device->discoveryRequests() + device->readAllRequests()
+                               + device->commandsApplied() + device->framesIgnored());
+    FUZZ_CHECK(device->customName().size() <= SimDevice::ReportNameLength);
+
+    const QByteArray report = device->statusReportFrame();
+    FUZZ_CHECK(report.size() == SimDevice::ReportFrameSize);
+    FUZZ_CHECK(FourScren::checksumOk(report));
+    const std::optional<StatusReport> decoded = StatusReport::fromFrame(report);
+    FUZZ_CHECK(decoded);
+    const SettingsRecord &now = device->record();
+    const SettingsRecord &sent = decoded->record;
+    FUZZ_CHECK(quint8(sent.outputFormat) == quint8(now.outputFormat));
+    FUZZ_CHECK(quint8(sent.layoutMode) == quint8(now.layoutMode));
+    FUZZ_CHECK(quint8(decoded->audioSource + 1) == quint8(device->audioSource()));
+    for (size_t i = 0; i < 4; ++i) {
+        FUZZ_CHECK(quint8(sent.umd[i].textColor) == quint8(now.umd[i].textColor));
+        FUZZ_CHECK(quint8(sent.meter[i].position) == quint8(now.meter[i].position));
+        FUZZ_CHECK(quint8(sent.status[i].backgroundColor) == quint8(now.status[i].backgroundColor));
+    }
+    FUZZ_CHECK(FourScren::checksumOk(device->discoveryAnswerFrame()));
+    return 0;
+}
