@@ -121,6 +121,18 @@ auto field(const InputColumn &c, Record &r, int input) -> decltype(&r.umd[0].ena
     return nullptr;
 }
 
+// The per-input settings in the order the file and the pages list them:
+// by overlay, then input, then column.
+template <class Visit>
+void forEachInputSetting(Visit visit)
+{
+    for (const Overlay overlay : {Overlay::Umd, Overlay::Meter, Overlay::Status})
+        for (int input = 0; input < InputCount; ++input)
+            for (const InputColumn &c : Columns)
+                if (c.overlay == overlay)
+                    visit(c, input);
+}
+
 } // namespace
 
 QStringList Domain::itemTexts() const
@@ -265,11 +277,9 @@ QVector<FileEntry> fileEntries()
     for (const GlobalSetting &g : Globals)
         if (g.fileKey)
             out << FileEntry{QString::fromLatin1(g.fileKey), &g, nullptr, 0};
-    for (const Overlay overlay : {Overlay::Umd, Overlay::Meter, Overlay::Status})
-        for (int input = 0; input < InputCount; ++input)
-            for (const InputColumn &c : Columns)
-                if (c.overlay == overlay)
-                    out << FileEntry{c.fileKeyFor(input), nullptr, &c, input};
+    forEachInputSetting([&out](const InputColumn &c, int input) {
+        out << FileEntry{c.fileKeyFor(input), nullptr, &c, input};
+    });
     return out;
 }
 
@@ -294,11 +304,9 @@ QVector<CliEntry> cliEntries()
     for (const GlobalSetting &g : Globals)
         if (g.id != GlobalId::Name)
             out << CliEntry{QString::fromLatin1(g.cliKey), &g, nullptr, 0};
-    for (const Overlay overlay : {Overlay::Umd, Overlay::Meter, Overlay::Status})
-        for (int input = 0; input < InputCount; ++input)
-            for (const InputColumn &c : Columns)
-                if (c.overlay == overlay)
-                    out << CliEntry{c.cliKeyFor(input), nullptr, &c, input};
+    forEachInputSetting([&out](const InputColumn &c, int input) {
+        out << CliEntry{c.cliKeyFor(input), nullptr, &c, input};
+    });
     return out;
 }
 

@@ -133,34 +133,35 @@ Vanto_Widget::~Vanto_Widget()
     delete ui;
 }
 
+namespace {
+
+// The form names each input's widgets alike but for the input number.
+template <class T>
+T *inputWidget(const QObject *window, const char *pattern, int n)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(pattern).arg(n));
+    Q_ASSERT(found);
+    return found;
+}
+
+} // namespace
+
 void Vanto_Widget::build_rows()
 {
-    rows = {{
-        {ui->comboBox_page3_umd_enable_1, ui->comboBox_page3_position_1, ui->comboBox_page3_text_color_1,
-         ui->comboBox_page3_background_color_1, ui->lineEdit_page3_content_1,
-         ui->comboBox_page4_meter_enable_1, ui->comboBox_page4_position_1, ui->comboBox_page4_channel_1,
-         ui->comboBox_page5_status_enable_1, ui->comboBox_page5_position_1, ui->comboBox_page5_text_color_1,
-         ui->comboBox_page5_background_color_1, ui->g_sdi1, ui->label_umd_char1, ui->label_osd_1,
-         ui->label_audio_meter_1},
-        {ui->comboBox_page3_umd_enable_2, ui->comboBox_page3_position_2, ui->comboBox_page3_text_color_2,
-         ui->comboBox_page3_background_color_2, ui->lineEdit_page3_content_2,
-         ui->comboBox_page4_meter_enable_2, ui->comboBox_page4_position_2, ui->comboBox_page4_channel_2,
-         ui->comboBox_page5_status_enable_2, ui->comboBox_page5_position_2, ui->comboBox_page5_text_color_2,
-         ui->comboBox_page5_background_color_2, ui->g_sdi2, ui->label_umd_char2, ui->label_osd_2,
-         ui->label_audio_meter_2},
-        {ui->comboBox_page3_umd_enable_3, ui->comboBox_page3_position_3, ui->comboBox_page3_text_color_3,
-         ui->comboBox_page3_background_color_3, ui->lineEdit_page3_content_3,
-         ui->comboBox_page4_meter_enable_3, ui->comboBox_page4_position_3, ui->comboBox_page4_channel_3,
-         ui->comboBox_page5_status_enable_3, ui->comboBox_page5_position_3, ui->comboBox_page5_text_color_3,
-         ui->comboBox_page5_background_color_3, ui->g_sdi3, ui->label_umd_char3, ui->label_osd_3,
-         ui->label_audio_meter_3},
-        {ui->comboBox_page3_umd_enable_4, ui->comboBox_page3_position_4, ui->comboBox_page3_text_color_4,
-         ui->comboBox_page3_background_color_4, ui->lineEdit_page3_content_4,
-         ui->comboBox_page4_meter_enable_4, ui->comboBox_page4_position_4, ui->comboBox_page4_channel_4,
-         ui->comboBox_page5_status_enable_4, ui->comboBox_page5_position_4, ui->comboBox_page5_text_color_4,
-         ui->comboBox_page5_background_color_4, ui->g_sdi4, ui->label_umd_char4, ui->label_osd_4,
-         ui->label_audio_meter_4},
-    }};
+    for (int n = 1; n <= int(rows.size()); ++n) {
+        auto list = [this, n](const char *pattern) { return inputWidget<QComboBox>(this, pattern, n); };
+        auto label = [this, n](const char *pattern) { return inputWidget<QLabel>(this, pattern, n); };
+        rows[size_t(n - 1)] = InputRow{
+            list("comboBox_page3_umd_enable_%1"), list("comboBox_page3_position_%1"),
+            list("comboBox_page3_text_color_%1"), list("comboBox_page3_background_color_%1"),
+            inputWidget<QLineEdit>(this, "lineEdit_page3_content_%1", n),
+            list("comboBox_page4_meter_enable_%1"), list("comboBox_page4_position_%1"),
+            list("comboBox_page4_channel_%1"),
+            list("comboBox_page5_status_enable_%1"), list("comboBox_page5_position_%1"),
+            list("comboBox_page5_text_color_%1"), list("comboBox_page5_background_color_%1"),
+            inputWidget<QGroupBox>(this, "g_sdi%1", n), label("label_umd_char%1"), label("label_osd_%1"),
+            label("label_audio_meter_%1")};
+    }
 }
 
 void Vanto_Widget::setup_look()
