@@ -151,6 +151,8 @@ private slots:
     void damagedKeys_data();
     void damagedKeys();
     void saveThatCannotWriteSaysSo();
+    void saveOverDamagedFileSucceeds();
+    void saveReplacesALinkRatherThanFollowingIt();
 };
 
 void TestPagesSettings::saveThenLoadBringsEverythingBack()
@@ -252,18 +254,34 @@ void TestPagesSettings::longUmdTextIsCut()
 
 void TestPagesSettings::loadWithoutFileChangesNothing_data()
 {
-    QTest::addColumn<bool>("directoryInPlace");
-    QTest::newRow("no file") << false;
-    QTest::newRow("a directory by that name") << true;
+    // What lies where the settings file should be; none of it is settings,
+    // and none may wipe the device with zeros.
+    QTest::addColumn<QString>("what");
+    QTest::newRow("no file") << "none";
+    QTest::newRow("a directory by that name") << "directory";
+    QTest::newRow("an empty file") << "empty";
+    QTest::newRow("random bytes") << "junk";
+    QTest::newRow("a 2 MiB file") << "huge";
 }
 
 void TestPagesSettings::loadWithoutFileChangesNothing()
 {
-    QFETCH(bool, directoryInPlace);
+    QFETCH(QString, what);
     TempWorkDir dir;
     QVERIFY(dir.isValid());
-    if (directoryInPlace)
+    if (what == QLatin1String("directory")) {
         QVERIFY(QDir(dir.path()).mkdir(FileName));
+    } else if (what != QLatin1String("none")) {
+        QFile file(dir.file(FileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray bytes;
+        if (what == QLatin1String("junk"))
+            for (int i = 0; i < 4096; ++i)
+                bytes += char((i * 7919 + 13) % 251);
+        if (what == QLatin1String("huge"))
+            bytes = "[Page_Scale]\nOutput_Format=3\n" + QByteArray(2 * 1024 * 1024, ' ');
+        QVERIFY(file.write(bytes) == bytes.size());
+    }
     SimBench b;
     QVERIFY(b.start());
     const Vanto_Widget &w = b.w;
@@ -372,6 +390,52 @@ void TestPagesSettings::saveThatCannotWriteSaysSo()
     button(b.w, "btn_page6_save_settings")->click();
     QCOMPARE(b.w.statusMessage(), QString());
     QVERIFY(QFileInfo(dir.file(FileName)).isFile());
+}
+
+// A line the reader could not parse is no write failure: the file is
+// written and the user is not told otherwise.
+void TestPagesSettings::saveOverDamagedFileSucceeds()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    {
+        QFile file(dir.file(FileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Page_Scale\n\"unclosed=\n");
+    }
+    SimBench b;
+    QVERIFY(b.start());
+    combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(7);
+    button(b.w, "btn_page6_save_settings")->click();
+    QCOMPARE(b.w.statusMessage(), QString());
+    QSettings saved(dir.file(FileName), QSettings::IniFormat);
+    QCOMPARE(saved.value("Page_Scale/Output_Format").toInt(), 7);
+}
+
+// A link by the file's name pointing elsewhere is replaced by the settings;
+// the file it pointed to keeps its contents.
+void TestPagesSettings::saveReplacesALinkRatherThanFollowingIt()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me\n");
+    }
+    QVERIFY(QFile::link(target, dir.file(FileName)));
+    SimBench b;
+    QVERIFY(b.start());
+    button(b.w, "btn_page6_save_settings")->click();
+    QCOMPARE(b.w.statusMessage(), QString());
+    QFile precious(target);
+    QVERIFY(precious.open(QIODevice::ReadOnly));
+    QCOMPARE(precious.readAll(), QByteArray("keep me\n"));
+    QVERIFY(!QFileInfo(dir.file(FileName)).isSymLink());
+    QVERIFY(QSettings(dir.file(FileName), QSettings::IniFormat).contains("Page_Scale/Output_Format"));
 }
 
 QTEST_MAIN(TestPagesSettings)
