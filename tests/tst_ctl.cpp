@@ -361,7 +361,7 @@ void TestCtl::fileRefused_data()
 
     QTest::newRow("missing") << QByteArray() << 0 << false;
     QTest::newRow("0 bytes") << QByteArray() << 0 << true;
-    QTest::newRow("junk") << QByteArray("\x01\x02\xff\xfe garbage\n\x00\x00zz", 19) << 0 << true;
+    QTest::newRow("junk") << QByteArray("\x01\x02\xff\xfe garbage\n\x00\x00zz", 17) << 0 << true;
     QTest::newRow("other keys only") << QByteArray("[General]\nfoo=1\n[Page_Scale]\nOutput=3\n") << 0 << true;
     QTest::newRow("over 1 MiB") << QByteArray("[Page_Scale]\nOutput_Format=3\n") << 1024 * 1024 << true;
 }

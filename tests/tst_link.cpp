@@ -148,12 +148,12 @@ QList<LogLine> linesIn(const char *category)
     return out;
 }
 
-char *describe(const QList<LogLine> &lines)
+QByteArray describe(const QList<LogLine> &lines)
 {
     QStringList out;
     for (const LogLine &l : lines)
         out << QStringLiteral("[%1 %2] %3").arg(l.type).arg(l.category, l.text);
-    return qstrdup(qPrintable(out.join(QLatin1String(" | "))));
+    return out.join(QLatin1String(" | ")).toLocal8Bit();
 }
 
 LogLine debugLine(const char *category, const QString &text) { return {QtDebugMsg, QLatin1String(category), text}; }
@@ -654,7 +654,7 @@ void TestLink::logLines()
     }
     // Every line written, whatever its category: a frame that is not sent
     // must not be logged anywhere.
-    QVERIFY2(captured == lines, describe(captured));
+    QVERIFY2(captured == lines, describe(captured).constData());
 
     QByteArrayList at2;
     Datagram d;
