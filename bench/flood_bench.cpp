@@ -224,6 +224,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     out() << "device " << device.toString() << " found and reported; scanner's port " << scanPort << '\n';
+    out().flush();
 
     QTimer statusClicks;
     statusClicks.setInterval(StatusEveryMs);

@@ -49,13 +49,14 @@ on_other ip link set lo up
     echo "addr add 10.77.0.2/16 dev qxflood1"
     echo "addr add 10.77.0.3/16 dev qxflood1"
     for i in $(seq 0 $((senders - 1))); do
-        echo "addr add 10.77.$((1 + i / 250)).$((1 + i % 250))/16 dev qxflood1"
+        n=$((256 + 1 + i)) # consecutive from 10.77.1.1, as the blaster counts them
+        echo "addr add 10.77.$((n / 256)).$((n % 256))/16 dev qxflood1"
     done
 } | on_other ip -batch -
 on_other ip link set qxflood1 up
 
 # nsenter becomes the simulator: $! is its pid
-on_other "$build/sim/qx7316_sim" --quiet --bind 10.77.0.2 &
+nsenter -t "$other_ns" -n "$build/sim/qx7316_sim" --quiet --bind 10.77.0.2 &
 sim_pid=$!
 sleep 0.5
 
