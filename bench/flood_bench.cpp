@@ -13,6 +13,7 @@
 
 #include "fourscren.h"
 #include "startup.h"
+#include "value_codes.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
 
@@ -72,6 +73,29 @@ qint64 procStatusKiB(const char *field)
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// Datagrams the system dropped because a socket of this process's network
+// namespace bound to `port` had a full receive queue (IPv4 and dual-stack).
+qint64 kernelDrops(quint16 port)
+{
+    qint64 drops = 0;
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (const QByteArray &line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 13)
+                continue;
+            bool ok = false;
+            const uint localPort = fields.at(1).split(':').value(1).toUInt(&ok, 16);
+            if (ok && localPort == port)
+                drops += fields.last().toLongLong();
+        }
+    }
+    return drops;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -224,6 +248,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     out() << "device " << device.toString() << " found and reported; scanner's port " << scanPort << '\n';
+    const qint64 dataDropsBefore = kernelDrops(ValueCodes::DevicePort);
+    const qint64 scanDropsBefore = kernelDrops(scanPort);
     out().flush();
 
     QTimer statusClicks;
@@ -264,6 +290,8 @@ int main(int argc, char *argv[])
     }
     const std::vector<double> during = probe.take();
     const int reportsDuring = reports - reportsBefore;
+    const qint64 dataDrops = kernelDrops(ValueCodes::DevicePort) - dataDropsBefore;
+    const qint64 scanDrops = kernelDrops(scanPort) - scanDropsBefore;
     rssPeak = qMax(rssPeak, procStatusKiB("VmRSS"));
     const qint64 hwmAfter = procStatusKiB("VmHWM");
     probe.onTick = nullptr;
@@ -298,6 +326,8 @@ int main(int argc, char *argv[])
           << (firstRenamedMs < 0 ? QStringLiteral("never") : QStringLiteral("%1 s into the flood").arg(firstRenamedMs / 1000.0))
           << "; foreign reports shown: " << impostorShown << "; after the flood: name \"" << nameField->text()
           << "\", selected " << w.dataLink()->deviceAddress() << ", " << deviceList->count() << " devices listed\n";
+    out() << "datagrams dropped by the system for a full receive queue: " << dataDrops << " at port "
+          << ValueCodes::DevicePort << ", " << scanDrops << " at the scanner's port\n";
     out() << "  " << verdict(reportsMet) << ": the device's reports arrive and are applied, no foreign one\n";
     out().flush();
     return latencyMet && memoryMet && reportsMet && generatorOk ? 0 : 1;
