@@ -32,6 +32,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -96,6 +97,18 @@ qint64 kernelDrops(quint16 port)
         }
     }
     return drops;
+}
+
+// Nanoseconds the main thread has spent ready to run but waiting for a
+// processor; -1 where the system does not tell.
+qint64 runDelayNs()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 ns = f.readAll().simplified().split(' ').value(1).toLongLong(&ok);
+    return ok ? ns : -1;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -271,6 +284,8 @@ int main(int argc, char *argv[])
             rssPeak = qMax(rssPeak, procStatusKiB("VmRSS"));
     };
 
+    const std::clock_t cpuBefore = std::clock();
+    const qint64 waitBefore = runDelayNs();
     QProcess flood;
     flood.setProcessChannelMode(QProcess::ForwardedChannels);
     flood.setProgram(generator.first());
@@ -284,6 +299,8 @@ int main(int argc, char *argv[])
     const bool floodEnded =
         waitFor([&] { return flood.state() == QProcess::NotRunning; }, timeoutS * 1000);
     const double floodSeconds = sinceStart.elapsed() / 1000.0;
+    const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    const double waitSeconds = (runDelayNs() - waitBefore) / 1e9;
     if (!floodEnded) {
         flood.kill();
         flood.waitForFinished(WaitMs);
@@ -315,6 +332,9 @@ int main(int argc, char *argv[])
 
     out() << "flood lasted " << floodSeconds << " s; generator "
           << (generatorOk ? "finished normally" : "failed or was stopped") << '\n';
+    out() << "the window's process used " << cpuSeconds << " s of processor time during the flood ("
+          << qRound(100 * cpuSeconds / floodSeconds) << "% of one core); its event loop waited " << waitSeconds
+          << " s for a processor\n";
     printLatency("before the flood:", baseline);
     printLatency("during the flood:", during);
     out() << "  " << verdict(latencyMet) << ": 99th percentile under " << LatencyGoalMs << " ms\n";
