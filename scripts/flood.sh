@@ -35,7 +35,8 @@ ip link set lo up
 unshare -n sleep $((seconds + 120)) &
 other_ns=$!
 sim_pid=""
-cleanup() { kill $sim_pid "$other_ns" 2>/dev/null || true; wait 2>/dev/null || true; }
+runtime="$(mktemp -d)" # Qt's runtime directory, which root lacks here
+cleanup() { kill $sim_pid "$other_ns" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$runtime"; }
 trap cleanup EXIT
 sleep 0.2
 
@@ -62,7 +63,7 @@ sleep 0.5
 
 # The bench starts the blaster itself (adding the scanner's port), so it
 # knows exactly when the flood begins and ends.
-QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qx7316.*.debug=false' \
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qx7316.*.debug=false' \
 timeout $((seconds + 90)) "$build/bench/flood_bench" --device 10.77.0.2 --renamed FLOODED --impostor IMPOSTOR \
     --timeout $((seconds + 30)) -- \
     nsenter -t "$other_ns" -n "$build/bench/flood_blaster" --tool 10.77.0.1 --device 10.77.0.2 \
