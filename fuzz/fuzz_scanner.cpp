@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int before = scanner->GetDevCount();
         const int signalsBefore = signals_;
         senders[c.flags & 1]->writeDatagram(c.bytes, QHostAddress::LocalHost, socket->localPort());
-        FuzzSupport::deliver(scanner.get(), "ReceiveDatagram", socket, 1);
+        FuzzSupport::deliver(socket, 1);
 
         const int count = scanner->GetDevCount();
         FUZZ_CHECK(count >= before && count <= FourScren::MaxDevices);

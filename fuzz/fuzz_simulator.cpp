@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const Chunk &c : FuzzSupport::chunks(data, size, true)) {
         const QByteArray datagram = (c.flags & 1) ? wrap(c) : c.bytes;
         senders[(c.flags >> 1) & 1]->writeDatagram(datagram, options.bindAddress, options.port);
-        FuzzSupport::deliver(device.get(), "readPending", socket, 1);
+        FuzzSupport::deliver(socket, 1);
     }
     for (QUdpSocket *s : senders)
         FuzzSupport::drain(s);

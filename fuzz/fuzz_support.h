@@ -88,13 +88,14 @@ inline QUdpSocket *loopbackSender(const char *address)
     return socket;
 }
 
-// Runs a receiver's readyRead slot until its socket is drained. An empty
-// datagram ends one run of the slot (as it ends one notification), so it may
-// take a few; the count is bounded by the datagrams sent.
-inline void deliver(QObject *receiver, const char *slot, QUdpSocket *socket, int datagrams)
+// Runs the receiver's reading, as the socket's notification would, until the
+// socket is drained. An empty datagram ends one run of the reading (as it
+// ends one notification), so it may take a few; the count is bounded by the
+// datagrams sent.
+inline void deliver(QUdpSocket *socket, int datagrams)
 {
     for (int i = 0; i <= datagrams && socket->hasPendingDatagrams(); ++i)
-        FUZZ_CHECK(QMetaObject::invokeMethod(receiver, slot, Qt::DirectConnection));
+        emit socket->readyRead();
     QCoreApplication::processEvents();
 }
 

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fromSelected += datagram;
         senders[sender]->writeDatagram(datagram, QHostAddress::LocalHost, 7000);
         datagram.clear();
-        FuzzSupport::deliver(link.get(), "ReceiveData", socket, 1);
+        FuzzSupport::deliver(socket, 1);
     }
 
     for (const QByteArray &frame : reports) {
