@@ -4,7 +4,7 @@
 set -euo pipefail
 
 QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth
-             fonts-wqy-microhei iproute2 util-linux tshark)
+             fonts-wqy-microhei iproute2 util-linux tshark nftables)
 
 qx_install_missing() {
     local missing=()
