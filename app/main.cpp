@@ -1,4 +1,5 @@
 #include "fourscren.h"
+#include "scan_addresses.h"
 #include "simdevice.h"
 #include "startup.h"
 #include "vanto7356_workdata.h"
@@ -8,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +20,13 @@ namespace {
 
 struct Options {
     QCommandLineOption scan{QStringLiteral("scan-address"),
-                            QStringLiteral("Send discovery requests to ADDR instead of the broadcast address "
-                                           "(repeatable)."),
+                            QStringLiteral("Also send discovery requests to ADDR, a device's address or a subnet "
+                                           "broadcast address, for this run (repeatable)."),
                             QStringLiteral("ADDR")};
+    QCommandLineOption scanPort{QStringLiteral("scan-port"),
+                                QStringLiteral("Send discovery requests from UDP port N (default 7001), the port a "
+                                               "firewall lets the answers in to."),
+                                QStringLiteral("N"), QString::number(FourScren::DefaultScanPort)};
     QCommandLineOption demo{QStringLiteral("demo"),
                             QStringLiteral("Run a simulated device on 127.0.0.2 inside the tool and scan only "
                                            "that address.")};
@@ -35,12 +41,14 @@ struct Options {
 
 void describe(QCommandLineParser &parser, const Options &options)
 {
+    // Also where the user's configuration lives (QSettings).
+    QCoreApplication::setOrganizationName(QStringLiteral("QX7316"));
     QCoreApplication::setApplicationName(QStringLiteral("QUAD SPLIT Configuration"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2.9"));
     parser.setApplicationDescription(QStringLiteral("Configuration tool for the QUAD SPLIT multiviewer."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({options.scan, options.demo, options.shot, options.shotTimeout});
+    parser.addOptions({options.scan, options.scanPort, options.demo, options.shot, options.shotTimeout});
 }
 
 // --help and --version print and leave; they need no display.
@@ -82,8 +90,19 @@ int main(int argc, char *argv[])
         targets << address;
     }
 
+    bool portOk = false;
+    const uint scanPort = parser.value(options.scanPort).toUInt(&portOk);
+    if (!portOk || scanPort == 0 || scanPort > 65535) {
+        std::fprintf(stderr, "Not a UDP port: %s\n", qPrintable(parser.value(options.scanPort)));
+        return 2;
+    }
+
     Startup::prepareApplication();
     Vanto_Widget w;
+    w.scanner()->setScanPort(quint16(scanPort));
+    QPoint position;
+    if (UserConfig::windowPosition(&position) && QGuiApplication::screenAt(position + QPoint(20, 20)))
+        w.move(position);
 
     SimDevice *demoDevice = nullptr;
     if (parser.isSet(options.demo)) {
@@ -100,10 +119,11 @@ int main(int argc, char *argv[])
             std::printf("device: %s\n", qPrintable(line));
             std::fflush(stdout);
         });
-        targets = {simOptions.bindAddress};
+        // The demo asks its own device only.
+        w.scanner()->setScanTargets({simOptions.bindAddress});
+    } else {
+        w.addScanAddresses(targets);
     }
-    if (!targets.isEmpty())
-        w.scanner()->setScanTargets(targets);
 
     const QString shotFile = parser.value(options.shot);
     bool timeoutOk = false;

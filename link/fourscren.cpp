@@ -2,6 +2,7 @@
 
 #include "value_codes.h"
 
+#include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
 #include <cstring>
@@ -35,7 +36,8 @@ void head(quint8 *buf, int id4, int id5, int code)
 } // namespace
 
 FourScren::FourScren(QObject *parent)
-    : QObject(parent), socket(new QUdpSocket(this)), readMore(new QTimer(this))
+    : QObject(parent), socket(new QUdpSocket(this)), answerWindow(new QTimer(this)),
+      readMore(new QTimer(this))
 {
     std::memset(devs, 0, sizeof devs);
     logClock.start();
@@ -47,6 +49,9 @@ FourScren::FourScren(QObject *parent)
     readMore->setSingleShot(true);
     readMore->setInterval(0);
     connect(readMore, &QTimer::timeout, this, &FourScren::ReceiveDatagram);
+    answerWindow->setSingleShot(true);
+    answerWindow->setInterval(AnswerWindowMs);
+    connect(answerWindow, &QTimer::timeout, this, &FourScren::scanFinished);
 }
 
 quint16 FourScren::BuildFrame(quint8 *buf, int id4, int id5, int code)
@@ -154,19 +159,88 @@ QList<QByteArray> FourScren::ExtractFrame(QByteArray &buffer, const char *data, 
     return frames;
 }
 
-void FourScren::SendBroadcast()
+bool FourScren::isScanning() const
+{
+    return answerWindow->isActive();
+}
+
+QList<QHostAddress> FourScren::interfaceBroadcasts()
+{
+    QList<QHostAddress> found;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : interfaces) {
+        const auto flags = i.flags();
+        if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack)
+            || !(flags & QNetworkInterface::CanBroadcast))
+            continue;
+        const auto entries = i.addressEntries();
+        for (const QNetworkAddressEntry &e : entries) {
+            const QHostAddress b = e.broadcast();
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !b.isNull() && !found.contains(b))
+                found << b;
+        }
+    }
+    return found;
+}
+
+QList<QHostAddress> FourScren::getScanTargets() const
+{
+    if (!scanTargets.isEmpty())
+        return scanTargets;
+    QList<QHostAddress> targets{QHostAddress(QHostAddress::Broadcast)};
+    for (const QHostAddress &a : interfaceBroadcasts() + addedTargets)
+        if (!targets.contains(a))
+            targets << a;
+    return targets;
+}
+
+void FourScren::setScanPort(quint16 port)
+{
+    if (port == wantedPort)
+        return;
+    wantedPort = port;
+    socket->close(); // bound anew at the next scan
+    portTaken = false;
+}
+
+quint16 FourScren::scanPort() const
+{
+    return socket->state() == QAbstractSocket::BoundState ? socket->localPort() : 0;
+}
+
+void FourScren::bindScanPort()
+{
+    if (socket->state() == QAbstractSocket::BoundState)
+        return;
+    // No sharing: a second scanner on the same port would take our answers.
+    if (socket->bind(QHostAddress::AnyIPv4, wantedPort)) {
+        portTaken = false;
+        return;
+    }
+    qCWarning(lcScan).noquote() << QStringLiteral("scan port %1 is taken (%2): scanning from a random port; "
+                                                  "a firewall may block the answers")
+                                       .arg(wantedPort).arg(socket->errorString());
+    portTaken = true;
+    socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+}
+
+bool FourScren::SendBroadcast()
 {
     quint8 buf[ScratchSize] = {};
     const quint16 length = BuildScanFrame(buf);
     if (length == 0)
-        return;
+        return false;
     const QByteArray frame(reinterpret_cast<const char *>(buf), length);
 
     devCount = 0;
     std::memset(devs, 0, sizeof devs);
+    bindScanPort();
 
+    // One failing target (a network without a route, say) must not keep the
+    // request from the others.
     bool sent = false;
-    for (const QHostAddress &target : qAsConst(scanTargets)) {
+    const QList<QHostAddress> targets = getScanTargets();
+    for (const QHostAddress &target : targets) {
         if (socket->writeDatagram(frame, target, ValueCodes::DevicePort) >= 0) {
             sent = true;
             continue;
@@ -176,8 +250,13 @@ void FourScren::SendBroadcast()
                                     << QStringLiteral("%1:%2").arg(target.toString()).arg(ValueCodes::DevicePort)
                                     << "failed:" << why;
     }
-    if (sent)
-        qCDebug(lcScan) << "SendBroadcastBuf" << frame.toHex(' ');
+    if (!sent) {
+        answerWindow->stop();
+        return false;
+    }
+    qCDebug(lcScan) << "SendBroadcastBuf" << frame.toHex(' ');
+    answerWindow->start();
+    return true;
 }
 
 bool FourScren::readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender)
@@ -240,13 +319,20 @@ void FourScren::takeAnswer(const QByteArray &frame, const QHostAddress &sender)
     // A full table takes no more answers rather than writing past its end.
     if (devCount >= MaxDevices)
         return;
-
-    DevEntry &entry = devs[devCount];
-    entry.address = sender.toIPv4Address();
-    entry.id[0] = quint8(frame.at(4));
-    entry.id[1] = quint8(frame.at(5));
+    // A device that heard two requests of one scan (the limited and the
+    // directed broadcast, say) answers twice alike: list it once.
+    const quint32 address = sender.toIPv4Address();
     const int dash = frame.indexOf('-');
     const int nameLength = qBound(0, dash - 18, MaxNameLength);
+    for (int i = 0; i < devCount; ++i)
+        if (devs[i].address == address && devs[i].nameLength == nameLength
+            && std::memcmp(devs[i].name, frame.constData() + 18, size_t(nameLength)) == 0)
+            return;
+
+    DevEntry &entry = devs[devCount];
+    entry.address = address;
+    entry.id[0] = quint8(frame.at(4));
+    entry.id[1] = quint8(frame.at(5));
     std::memcpy(entry.name, frame.constData() + 18, size_t(nameLength));
     entry.nameLength = nameLength;
     ++devCount;

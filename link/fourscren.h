@@ -34,6 +34,11 @@ public:
     // Datagrams read in one turn of the event loop; the rest wait for the
     // next turn, so a stream of datagrams cannot starve the window.
     static constexpr int MaxDatagramsPerTurn = 64;
+    // Discovery requests leave from this port, so that a host firewall can
+    // let the answers in with one rule.
+    static constexpr quint16 DefaultScanPort = 7001;
+    // How long a scan waits for answers before it counts them.
+    static constexpr int AnswerWindowMs = 1500;
 
     explicit FourScren(QObject *parent = nullptr);
 
@@ -56,17 +61,38 @@ public:
 
     static bool checksumOk(const QByteArray &frame);
 
-    // Starts a scan: empties the table and sends the discovery request.
-    void SendBroadcast();
+    // Starts a scan: empties the table and sends the discovery request to
+    // every target. False when not one request could be sent.
+    bool SendBroadcast();
     int GetDevCount() const { return devCount; }
     const DevEntry &device(int index) const { return devs[index]; }
+    // True from a scan's start until its answer window ends.
+    bool isScanning() const;
 
-    // Where discovery requests go; the broadcast address unless set.
+    // Explicit targets replace the defaults: only these are asked.
     void setScanTargets(const QList<QHostAddress> &targets) { scanTargets = targets; }
-    QList<QHostAddress> getScanTargets() const { return scanTargets; }
+    // Addresses asked besides the broadcasts (remembered devices, a router's
+    // far side); they do not replace the defaults.
+    void setAddedTargets(const QList<QHostAddress> &targets) { addedTargets = targets; }
+    // The targets of the next scan: the explicit ones, else the limited
+    // broadcast, every interface's directed broadcast and the added ones.
+    QList<QHostAddress> getScanTargets() const;
+    // Directed broadcast addresses of the IPv4 interfaces that are up, not
+    // loopback and can broadcast.
+    static QList<QHostAddress> interfaceBroadcasts();
+
+    // The local port discovery requests leave from; applies from the next scan.
+    void setScanPort(quint16 port);
+    quint16 wantedScanPort() const { return wantedPort; }
+    // The port the socket holds now (0 before the first scan).
+    quint16 scanPort() const;
+    // True when the wanted port was taken and a random one serves instead.
+    bool scanPortTaken() const { return portTaken; }
 
 signals:
     void sigend_datapack();
+    // The answer window of a scan has ended.
+    void scanFinished();
 
 private slots:
     void ReceiveDatagram();
@@ -77,6 +103,7 @@ protected:
     static bool readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender);
 
 private:
+    void bindScanPort();
     void takeAnswer(const QByteArray &frame, const QHostAddress &sender);
     void logReceived(const QHostAddress &sender, const QByteArray &datagram);
     void logSuppressed();
@@ -85,7 +112,11 @@ private:
     QByteArray receiveBuffer;
     int devCount = 0;
     DevEntry devs[MaxDevices];
-    QList<QHostAddress> scanTargets{QHostAddress(QHostAddress::Broadcast)};
+    QList<QHostAddress> scanTargets;   // explicit: replace the defaults
+    QList<QHostAddress> addedTargets;  // asked besides the defaults
+    quint16 wantedPort = DefaultScanPort;
+    bool portTaken = false;
+    QTimer *answerWindow;
     QTimer *readMore;   // continues reading on a later turn of the event loop
     LogRateLimit receiveLog;
     QElapsedTimer logClock;

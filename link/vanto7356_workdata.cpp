@@ -3,28 +3,123 @@
 #include "link_logging.h"
 #include "value_codes.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QLockFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QRegularExpression>
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <climits>
+#include <unistd.h>
+#endif
 
 using namespace ValueCodes;
 
-Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
-    : FourScren(parent), socket(new QUdpSocket(this)), readMore(new QTimer(this))
+namespace {
+
+// One lock per process: the windows and sessions of one program share the
+// port among themselves as they always did.
+std::unique_ptr<QLockFile> instanceLock;
+int instanceLockUsers = 0;
+
+bool acquireInstanceLock()
 {
-    // Share the port so that a device simulator can listen on another
-    // loopback address of the same machine. Without these flags Linux sets no
-    // SO_REUSEADDR and the second bind to port 7000 fails; on Windows this is
-    // what the default mode means anyway. No device address is chosen yet, so
-    // the socket listens on every local address.
-    socket->bind(QHostAddress::Any, DevicePort,
-                 QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    if (instanceLockUsers > 0) {
+        ++instanceLockUsers;
+        return true;
+    }
+    auto lock = std::make_unique<QLockFile>(Vanto7356_workdata::instanceLockPath());
+    lock->setStaleLockTime(0); // a live holder's lock never goes stale by age
+    if (!lock->tryLock(0))
+        return false;
+    instanceLock = std::move(lock);
+    instanceLockUsers = 1;
+    return true;
+}
+
+void releaseInstanceLock()
+{
+    if (instanceLockUsers > 0 && --instanceLockUsers == 0)
+        instanceLock.reset();
+}
+
+} // namespace
+
+QString Vanto7356_workdata::instanceLockPath()
+{
+    QString name = QStringLiteral("qx7316-udp-%1").arg(DevicePort);
+#ifdef Q_OS_LINUX
+    // Each network namespace has its own port 7000.
+    char target[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/net", target, sizeof target - 1);
+    if (n > 0) {
+        QString ns = QString::fromLocal8Bit(target, int(n));
+        ns.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        if (!ns.isEmpty())
+            name += QLatin1Char('-') + ns;
+    }
+#endif
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name + QStringLiteral(".lock"));
+}
+
+Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
+    : FourScren(parent), socket(new QUdpSocket(this)), readMore(new QTimer(this)),
+      replyWatch(new QTimer(this))
+{
+    bindDataPort();
+    replyWatch->setSingleShot(true);
+    replyWatch->setInterval(ReplyTimeoutMs);
+    connect(replyWatch, &QTimer::timeout, this, &Vanto7356_workdata::replyOverdue);
     connect(socket, &QUdpSocket::readyRead, this, &Vanto7356_workdata::ReceiveData);
     // As in the scanner: a timer, so that it runs after the socket
     // notifications of its turn.
     readMore->setSingleShot(true);
     readMore->setInterval(0);
     connect(readMore, &QTimer::timeout, this, &Vanto7356_workdata::ReceiveData);
+}
+
+Vanto7356_workdata::~Vanto7356_workdata()
+{
+    if (holdsLock)
+        releaseInstanceLock();
+}
+
+void Vanto7356_workdata::bindDataPort()
+{
+    // A second copy of the tool would share the port and take the first
+    // one's reports (the system gives each unicast datagram to one socket):
+    // it stays off the port instead.
+    holdsLock = acquireInstanceLock();
+    if (!holdsLock) {
+        port = PortState::OtherCopyRunning;
+        qCWarning(lcLink).noquote() << "port" << DevicePort << "is held by another copy of this tool"
+                                    << "(" << instanceLockPath() << "): reports go there, not here";
+        return;
+    }
+    // Share the port so that a device simulator can listen on another
+    // loopback address of the same machine. Without these flags Linux sets no
+    // SO_REUSEADDR and the second bind to port 7000 fails; on Windows this is
+    // what the default mode means anyway. No device address is chosen yet, so
+    // the socket listens on every local address.
+    if (!socket->bind(QHostAddress::Any, DevicePort,
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        port = PortState::HeldByOtherProgram;
+        qCWarning(lcLink).noquote() << "cannot bind port" << DevicePort << ":" << socket->errorString()
+                                    << "- another program holds it; reports cannot be received";
+    }
+}
+
+void Vanto7356_workdata::replyOverdue()
+{
+    if (silent)
+        return;
+    silent = true;
+    emit deviceAnswering(false);
 }
 
 bool Vanto7356_workdata::isBound() const
@@ -34,6 +129,14 @@ bool Vanto7356_workdata::isBound() const
 
 void Vanto7356_workdata::select_device(const QString &address, quint8 id4, quint8 id5)
 {
+    // The silence of one device says nothing about the next.
+    if (address != devAddress) {
+        replyWatch->stop();
+        if (silent) {
+            silent = false;
+            emit deviceAnswering(true);
+        }
+    }
     devAddress = address;
     devId[0] = id4;
     devId[1] = id5;
@@ -81,6 +184,9 @@ void Vanto7356_workdata::send_read_all()
 {
     quint8 buf[ScratchSize] = {};
     send(buf, BuildFrame(buf, devId[0], devId[1], ReadAll), "点击readALL按钮senbuf的数据");
+    // Keep an earlier deadline: read-alls every second must not hide silence.
+    if (!devAddress.isEmpty() && !replyWatch->isActive())
+        replyWatch->start();
 }
 
 void Vanto7356_workdata::send_custom_name(const quint8 *name, int count)
@@ -220,8 +326,14 @@ void Vanto7356_workdata::ReceiveData()
     }
     // Applying a report rebuilds every page: an older one that a newer one
     // already replaces is not worth the time.
-    if (!newest.isEmpty())
+    if (!newest.isEmpty()) {
+        replyWatch->stop();
+        if (silent) {
+            silent = false;
+            emit deviceAnswering(true);
+        }
         emit on_signals_7356Data(newest);
+    }
     // readyRead does not come again for datagrams that were already waiting.
     if (socket->hasPendingDatagrams())
         readMore->start();

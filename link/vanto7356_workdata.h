@@ -16,12 +16,26 @@ class Vanto7356_workdata : public FourScren
 
 public:
     static constexpr int RecordScratchSize = 255;
+    // A read-all without a report for this long means the device is silent.
+    static constexpr int ReplyTimeoutMs = 2000;
+
+    // What the data socket could make of port 7000.
+    enum class PortState {
+        Bound,            // reports arrive here
+        HeldByOtherProgram, // another program holds the port without sharing it
+        OtherCopyRunning, // another copy of the tool holds it: not taken from it
+    };
 
     explicit Vanto7356_workdata(QObject *parent = nullptr);
+    ~Vanto7356_workdata() override;
 
     void select_device(const QString &address, quint8 id4, quint8 id5);
     QString deviceAddress() const { return devAddress; }
     bool isBound() const;
+    PortState portState() const { return port; }
+    // The file that marks port 7000 as held by a copy of the tool on this
+    // host (and in this network namespace, where the port lives).
+    static QString instanceLockPath();
 
     void send_read_all();
     void send_custom_name(const quint8 *name, int count);
@@ -51,6 +65,9 @@ signals:
     // The newest status report of each batch of datagrams read (up to
     // MaxDatagramsPerTurn); older ones in the same batch are superseded.
     void on_signals_7356Data(QByteArray data);
+    // False when a read-all went unanswered for ReplyTimeoutMs; true with
+    // the next report after that.
+    void deviceAnswering(bool answering);
 
 private slots:
     void ReceiveData();
@@ -60,10 +77,16 @@ private:
     void send1(quint8 code, int p1, const char *label);
     void send2(quint8 code, int p1, int p2, const char *label);
     void sendBlock(quint8 code, const quint8 *block, int n, const char *label);
+    void bindDataPort();
+    void replyOverdue();
 
     QUdpSocket *socket;
     QString devAddress;
     quint8 devId[2] = {0, 0};
     QByteArray receiveBuffer;
     QTimer *readMore;   // continues reading on a later turn of the event loop
+    QTimer *replyWatch; // runs from a read-all until a report comes
+    bool silent = false;
+    PortState port = PortState::Bound;
+    bool holdsLock = false;
 };

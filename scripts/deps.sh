@@ -7,7 +7,7 @@ set -euo pipefail
 # llvm-symbolizer, which names the frames of a sanitizer's stack) build and
 # run the fuzz targets.
 QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth
-             fonts-wqy-microhei iproute2 util-linux tshark
+             fonts-wqy-microhei iproute2 util-linux tshark nftables
              clang libclang-rt-dev llvm)
 
 qx_install_missing() {

@@ -37,7 +37,9 @@ private slots:
     {
         QFETCH(QString, target);
         FourScren scanner;
-        QCOMPARE(scanner.getScanTargets(), QList<QHostAddress>{QHostAddress(QHostAddress::Broadcast)});
+        // By default: the limited broadcast and the test link's directed one.
+        QCOMPARE(scanner.getScanTargets(), (QList<QHostAddress>{QHostAddress(QHostAddress::Broadcast),
+                                                                QHostAddress(QStringLiteral("10.77.0.255"))}));
         scanner.setScanTargets({QHostAddress(target)});
         QSignalSpy found(&scanner, &FourScren::sigend_datapack);
         // The simulator may still be starting on the other host: ask again,

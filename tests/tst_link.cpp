@@ -289,7 +289,8 @@ void TestLink::answers_data()
                                 << QByteArrayList{"QX7316"};
     QTest::newRow("one dash only") << QByteArrayList{answer("QX7316", "-no second")} << QByteArrayList{};
     QTest::newRow("no dash") << QByteArrayList{answer("QX7316", " plain")} << QByteArrayList{};
-    QTest::newRow("same device twice") << QByteArrayList{qx, qx} << QByteArrayList{"QX7316", "QX7316"};
+    // It heard two requests of one scan: it is listed once.
+    QTest::newRow("same device twice") << QByteArrayList{qx, qx} << QByteArrayList{"QX7316"};
     QTest::newRow("two answers in one datagram") << QByteArrayList{qx + answer("Studio B")}
                                                  << QByteArrayList{"QX7316", "Studio B"};
     QTest::newRow("damaged answer, then a good one, in one datagram")
@@ -675,8 +676,9 @@ void TestLink::receivedLinesAreCapped()
     for (int b = 0; b < Bursts; ++b) {
         Datagram request;
         QVERIFY(scan(&request)); // empties the table: each burst counts afresh
+        // Distinct names: alike answers of one device are listed once.
         for (int i = 0; i < PerBurst; ++i)
-            reply(*device2, request, answer("QX7316"));
+            reply(*device2, request, answer(QByteArray("QX") + QByteArray::number(i)));
         QTRY_COMPARE_WITH_TIMEOUT(scanner->GetDevCount(), PerBurst, 5000);
     }
     const qint64 floodMs = clock.elapsed();

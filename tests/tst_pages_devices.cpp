@@ -164,12 +164,12 @@ void TestPagesDevices::laterAnswerKeepsChosenDevice()
     bench.dev.frames.clear();
     second.frames.clear();
 
-    // The first device answers again (a second tool scanning, say): the list
-    // grows, the chosen device stays chosen and nobody is asked again.
+    // The first device answers again (a second tool scanning, say): it is
+    // listed once, the chosen device stays chosen and nobody is asked again.
     second.answerDiscovery(QStringLiteral("QX7316"));
-    QVERIFY(waitFor([&] { return list->count() == 3; }));
-    QCOMPARE(list->currentText(), QStringLiteral("QUAD SPLIT------127.0.0.2"));
     QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>());
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->currentText(), QStringLiteral("QUAD SPLIT------127.0.0.2"));
     QCOMPARE(second.commands(), QList<QByteArray>());
     QCOMPARE(networkFields(bench.w).address, QStringLiteral("127.0.0.2"));
 

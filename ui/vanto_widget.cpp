@@ -58,6 +58,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
 
     setup_input_guards();
     setup_tab_order();
+    setup_scanning();
 }
 
 void Vanto_Widget::setup_input_guards()
@@ -130,6 +131,8 @@ void Vanto_Widget::setup_tab_order()
 
 Vanto_Widget::~Vanto_Widget()
 {
+    if (testAttribute(Qt::WA_WState_ExplicitShowHide))
+        UserConfig::setWindowPosition(pos());
     delete ui;
 }
 

@@ -9,6 +9,7 @@
 
 #include "device_settings.h"
 #include "fourscren.h"
+#include "scan_addresses.h"
 #include "settings_record.h"
 
 class Vanto7356_workdata;
@@ -17,6 +18,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace Ui {
@@ -39,6 +41,11 @@ public:
 
     // Last message shown to the user in the status line (empty if none).
     QString statusMessage() const;
+
+    // Addresses every scan of this run also asks (not remembered).
+    void addScanAddresses(const QList<QHostAddress> &addresses);
+    // The addresses the user added, kept between runs.
+    QStringList rememberedScanAddresses() const { return remembered_addresses; }
 
 private slots:
     void on_btn_scan_clicked();
@@ -138,6 +145,22 @@ private:
     void clear_message();
     bool english() const;
 
+    // Scanning, added addresses and the network's news (pages/device_list.cpp)
+    void setup_scanning();
+    void update_scan_targets();
+    void rebuild_device_list(bool mayWait);
+    int listed_answer_count() const;
+    void scan_finished();
+    void device_answering(bool answering);
+    void fill_scan_menu();
+    void ask_scan_address();
+    bool add_scan_address(const QString &text);
+    void remove_scan_address(const QString &address);
+    static QString network_text(const NetworkTexts::Text &text, bool inEnglish, const QString &arg = QString());
+    void show_network_message(const NetworkTexts::Text &text, const QString &arg = QString(),
+                              bool withPortProblem = true);
+    QPair<QString, QString> port_problem() const;
+
     // Navigation and languages (navigation.cpp, languages.cpp)
     void setup_navigation();
     // STATUS, OUTPUT, UMD CHAR, AUDIO METER, OSD STAUS, FUNC: id = page index.
@@ -216,4 +239,10 @@ private:
     QVector<DevEntry> listed_devices;
     bool rebuilding_list = false;
     QPair<QString, QString> message_texts; // English, Chinese
+    QPair<QString, QString> scanning_texts;  // what the running scan said
+    QPair<QString, QString> silence_texts;   // what a silent device made us say
+    QMenu *scan_menu = nullptr;
+    QStringList remembered_addresses;
+    QList<QHostAddress> session_addresses;
+    QString last_device;
 };

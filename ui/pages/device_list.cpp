@@ -2,48 +2,272 @@
 #include "ui_vanto_widget.h"
 
 #include "fourscren.h"
+#include "scan_addresses.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
 #include <QHostAddress>
+#include <QInputDialog>
+#include <QMenu>
 
 namespace {
 const QString Separator = QStringLiteral("------");
+
+QString address_of(const DevEntry &entry)
+{
+    return QHostAddress(entry.address).toString();
+}
+} // namespace
+
+void Vanto_Widget::setup_scanning()
+{
+    remembered_addresses = UserConfig::scanAddresses();
+    last_device = UserConfig::lastDevice();
+    update_scan_targets();
+    connect(fourScren, &FourScren::scanFinished, this, &Vanto_Widget::scan_finished);
+    connect(workdata, &Vanto7356_workdata::deviceAnswering, this, &Vanto_Widget::device_answering);
+
+    scan_menu = new QMenu(this);
+    scan_menu->setObjectName(QStringLiteral("menu_scan"));
+    connect(scan_menu, &QMenu::aboutToShow, this, &Vanto_Widget::fill_scan_menu);
+    fill_scan_menu();
+    ui->btn_scan->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->btn_scan, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { scan_menu->popup(ui->btn_scan->mapToGlobal(at)); });
+
+    const QPair<QString, QString> problem = port_problem();
+    if (!problem.first.isEmpty())
+        show_message(problem.first, problem.second);
+}
+
+void Vanto_Widget::addScanAddresses(const QList<QHostAddress> &addresses)
+{
+    for (const QHostAddress &a : addresses)
+        if (!session_addresses.contains(a))
+            session_addresses << a;
+    update_scan_targets();
+}
+
+void Vanto_Widget::update_scan_targets()
+{
+    QList<QHostAddress> targets = session_addresses;
+    for (const QString &text : qAsConst(remembered_addresses)) {
+        const QHostAddress a(text);
+        if (!targets.contains(a))
+            targets << a;
+    }
+    fourScren->setAddedTargets(targets);
+}
+
+QString Vanto_Widget::network_text(const NetworkTexts::Text &text, bool inEnglish, const QString &arg)
+{
+    QString s = QString::fromUtf8(inEnglish ? text.english : text.chinese);
+    return arg.isNull() ? s : s.arg(arg);
+}
+
+void Vanto_Widget::show_network_message(const NetworkTexts::Text &text, const QString &arg, bool withPortProblem)
+{
+    QString en = network_text(text, true, arg);
+    QString zh = network_text(text, false, arg);
+    const QPair<QString, QString> problem = port_problem();
+    if (withPortProblem && !problem.first.isEmpty()) {
+        en += QStringLiteral(". ") + problem.first;
+        zh += QStringLiteral("。") + problem.second;
+    }
+    show_message(en, zh);
+}
+
+QPair<QString, QString> Vanto_Widget::port_problem() const
+{
+    switch (workdata->portState()) {
+    case Vanto7356_workdata::PortState::HeldByOtherProgram:
+        return {network_text(NetworkTexts::PortHeld, true), network_text(NetworkTexts::PortHeld, false)};
+    case Vanto7356_workdata::PortState::OtherCopyRunning:
+        return {network_text(NetworkTexts::OtherCopy, true), network_text(NetworkTexts::OtherCopy, false)};
+    case Vanto7356_workdata::PortState::Bound:
+        break;
+    }
+    return {};
 }
 
 void Vanto_Widget::on_btn_scan_clicked()
 {
-    fourScren->SendBroadcast();
+    if (!fourScren->SendBroadcast()) {
+        show_network_message(NetworkTexts::NotSent);
+        return;
+    }
+    if (fourScren->scanPortTaken()) {
+        const QString port = QString::number(fourScren->wantedScanPort());
+        show_message(network_text(NetworkTexts::Scanning, true) + QLatin1Char(' ')
+                         + network_text(NetworkTexts::ScanPortTaken, true, port),
+                     network_text(NetworkTexts::Scanning, false) + QLatin1Char(' ')
+                         + network_text(NetworkTexts::ScanPortTaken, false, port));
+    } else {
+        show_network_message(NetworkTexts::Scanning, QString(), false);
+    }
+    scanning_texts = message_texts;
 }
 
 void Vanto_Widget::show_dev_name()
 {
-    // Rebuilding the list must not move the user off the device they work on:
-    // the list's own selection changes are held back until it is complete.
+    rebuild_device_list(fourScren->isScanning());
+}
+
+// The device the user works on (else the one worked on last time) keeps the
+// selection while the scan may still hear from it; an answer from another
+// device that comes first does not move it. Without such a device, or once
+// the scan is over without its answer, the first listed device is selected.
+void Vanto_Widget::rebuild_device_list(bool mayWait)
+{
     const QString selected = workdata->deviceAddress();
-    rebuilding_list = true;
-    ui->comboBox_devName->clear();
-    listed_devices.clear();
+    const QString wanted = selected.isEmpty() ? last_device : selected;
+
+    QVector<DevEntry> entries;
+    QStringList texts;
     int keep = -1;
     for (int i = 0; i < fourScren->GetDevCount(); ++i) {
         const DevEntry &entry = fourScren->device(i);
-        const QString address = QHostAddress(entry.address).toString();
         const QString name = QString::fromLatin1(entry.name, entry.nameLength);
         if (name.contains(QLatin1String("5862")))
             continue;
-        if (keep < 0 && !selected.isEmpty() && address == selected)
-            keep = listed_devices.size();
-        listed_devices << entry;
-        ui->comboBox_devName->addItem(ValueCodes::displayName(name) + Separator + address);
+        if (keep < 0 && !wanted.isEmpty() && address_of(entry) == wanted)
+            keep = entries.size();
+        entries << entry;
+        texts << ValueCodes::displayName(name) + Separator + address_of(entry);
     }
+    const bool holding = keep < 0 && mayWait && !wanted.isEmpty();
+    if (holding && !selected.isEmpty()) {
+        // Not heard from yet in this scan: its item stays until the scan ends.
+        for (int i = 0; i < listed_devices.size() && keep < 0; ++i) {
+            if (address_of(listed_devices.at(i)) == selected) {
+                keep = entries.size();
+                entries << listed_devices.at(i);
+                texts << ui->comboBox_devName->itemText(i);
+            }
+        }
+    }
+
+    rebuilding_list = true;
+    ui->comboBox_devName->clear();
+    listed_devices = entries;
+    ui->comboBox_devName->addItems(texts);
     if (keep >= 0)
         ui->comboBox_devName->setCurrentIndex(keep); // still rebuilding: selects nothing anew
     rebuilding_list = false;
-    if (keep < 0 && ui->comboBox_devName->count() > 0)
-        on_comboBox_devName_currentIndexChanged(ui->comboBox_devName->currentIndex());
 
-    if (!ui->comboBox_devName->currentText().isEmpty())
+    if (keep >= 0) {
+        if (address_of(listed_devices.at(keep)) != selected) // the last device answered
+            on_comboBox_devName_currentIndexChanged(keep);
+    } else if (!holding && !listed_devices.isEmpty()) {
+        on_comboBox_devName_currentIndexChanged(ui->comboBox_devName->currentIndex());
+    }
+
+    if (!ui->comboBox_devName->currentText().isEmpty() && !workdata->deviceAddress().isEmpty())
         show_main_panel(true);
+}
+
+int Vanto_Widget::listed_answer_count() const
+{
+    int n = 0;
+    for (int i = 0; i < fourScren->GetDevCount(); ++i) {
+        const DevEntry &entry = fourScren->device(i);
+        if (!QString::fromLatin1(entry.name, entry.nameLength).contains(QLatin1String("5862")))
+            ++n;
+    }
+    return n;
+}
+
+void Vanto_Widget::scan_finished()
+{
+    const int found = listed_answer_count();
+    // A scan nobody answered leaves the list as it was.
+    if (found > 0)
+        rebuild_device_list(false);
+    // A message given since the scan started is newer news: it stays.
+    if (message_texts != scanning_texts)
+        return;
+    if (found == 0)
+        show_network_message(NetworkTexts::NoneAnswered);
+    else if (found == 1)
+        show_network_message(NetworkTexts::OneFound);
+    else
+        show_network_message(NetworkTexts::ManyFound, QString::number(found));
+}
+
+void Vanto_Widget::device_answering(bool answering)
+{
+    if (!answering) {
+        show_network_message(NetworkTexts::NotAnswering, workdata->deviceAddress());
+        silence_texts = message_texts;
+    } else if (message_texts == silence_texts) {
+        clear_message();
+    }
+}
+
+void Vanto_Widget::fill_scan_menu()
+{
+    const bool en = english();
+    scan_menu->clear();
+    QAction *add = scan_menu->addAction(network_text(NetworkTexts::MenuAdd, en));
+    add->setObjectName(QStringLiteral("action_add_scan_address"));
+    connect(add, &QAction::triggered, this, &Vanto_Widget::ask_scan_address);
+
+    // One submenu for good: clear() leaves submenus alive.
+    auto *remove = scan_menu->findChild<QMenu *>(QStringLiteral("menu_remove_scan_address"));
+    if (!remove) {
+        remove = new QMenu(scan_menu);
+        remove->setObjectName(QStringLiteral("menu_remove_scan_address"));
+    }
+    remove->clear();
+    remove->setTitle(network_text(NetworkTexts::MenuRemove, en));
+    scan_menu->addMenu(remove);
+    for (const QString &address : qAsConst(remembered_addresses)) {
+        QAction *a = remove->addAction(address);
+        a->setData(address);
+        connect(a, &QAction::triggered, this, [this, address] { remove_scan_address(address); });
+    }
+    if (remembered_addresses.isEmpty())
+        remove->addAction(network_text(NetworkTexts::MenuNone, en))->setEnabled(false);
+}
+
+void Vanto_Widget::ask_scan_address()
+{
+    const bool en = english();
+    auto *dialog = new QInputDialog(this);
+    dialog->setObjectName(QStringLiteral("dialog_scan_address"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(network_text(NetworkTexts::DialogTitle, en));
+    dialog->setLabelText(network_text(NetworkTexts::DialogLabel, en));
+    dialog->setInputMode(QInputDialog::TextInput);
+    connect(dialog, &QInputDialog::textValueSelected, this, &Vanto_Widget::add_scan_address);
+    dialog->open();
+}
+
+bool Vanto_Widget::add_scan_address(const QString &text)
+{
+    const QHostAddress address = ScanAddresses::parse(text);
+    if (address.isNull()) {
+        // Shown as typed, but short: it is a status line.
+        show_network_message(NetworkTexts::BadAddress, text.trimmed().left(40), false);
+        return false;
+    }
+    const QString dotted = address.toString();
+    if (!remembered_addresses.contains(dotted)) {
+        remembered_addresses << dotted;
+        UserConfig::setScanAddresses(remembered_addresses);
+        update_scan_targets();
+    }
+    show_network_message(NetworkTexts::AddressAdded, dotted, false);
+    return true;
+}
+
+void Vanto_Widget::remove_scan_address(const QString &address)
+{
+    if (!remembered_addresses.removeAll(address))
+        return;
+    UserConfig::setScanAddresses(remembered_addresses);
+    update_scan_targets(); // the menu is filled anew when it opens
+    show_network_message(NetworkTexts::AddressRemoved, address, false);
 }
 
 void Vanto_Widget::on_comboBox_devName_currentTextChanged(const QString &)
@@ -61,6 +285,8 @@ void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index)
     const DevEntry &entry = listed_devices.at(index);
     workdata->select_device(address, entry.id[0], entry.id[1]);
     workdata->send_read_all();
+    last_device = address;
+    UserConfig::setLastDevice(address);
 
     ui->lineEdit_page6_ip_address->setText(address);
     ui->lineEdit_page6_subnet_mask->setText(QStringLiteral("255.255.255.0"));

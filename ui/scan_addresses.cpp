@@ -1,0 +1,113 @@
+#include "scan_addresses.h"
+
+#include "device_settings.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace {
+const QString AddressesKey = QStringLiteral("scan/addresses");
+const QString LastDeviceKey = QStringLiteral("devices/last");
+const QString PositionKey = QStringLiteral("window/position");
+} // namespace
+
+namespace UserConfig {
+
+bool available()
+{
+    return !QCoreApplication::organizationName().isEmpty();
+}
+
+QStringList scanAddresses()
+{
+    if (!available())
+        return {};
+    // Whatever the file holds, only valid addresses are used.
+    QStringList valid;
+    const QStringList stored = QSettings().value(AddressesKey).toStringList();
+    for (const QString &text : stored) {
+        const QHostAddress a = ScanAddresses::parse(text);
+        if (!a.isNull() && !valid.contains(a.toString()))
+            valid << a.toString();
+    }
+    return valid;
+}
+
+void setScanAddresses(const QStringList &addresses)
+{
+    if (available())
+        QSettings().setValue(AddressesKey, addresses);
+}
+
+QString lastDevice()
+{
+    if (!available())
+        return {};
+    const QHostAddress a = ScanAddresses::parse(QSettings().value(LastDeviceKey).toString());
+    return a.isNull() ? QString() : a.toString();
+}
+
+void setLastDevice(const QString &address)
+{
+    if (available())
+        QSettings().setValue(LastDeviceKey, address);
+}
+
+bool windowPosition(QPoint *position)
+{
+    if (!available())
+        return false;
+    const QVariant v = QSettings().value(PositionKey);
+    if (!v.canConvert<QPoint>())
+        return false;
+    *position = v.toPoint();
+    return true;
+}
+
+void setWindowPosition(const QPoint &position)
+{
+    if (available())
+        QSettings().setValue(PositionKey, position);
+}
+
+} // namespace UserConfig
+
+QHostAddress ScanAddresses::parse(const QString &text)
+{
+    quint8 n[4];
+    if (!DeviceSettings::parseIPv4(text.trimmed(), n))
+        return {};
+    // 0/8 is "this network", 224/4 multicast, 240/4 reserved and the
+    // limited broadcast, which every scan asks anyway.
+    if (n[0] == 0 || n[0] >= 224)
+        return {};
+    return QHostAddress(quint32(n[0]) << 24 | quint32(n[1]) << 16 | quint32(n[2]) << 8 | n[3]);
+}
+
+namespace NetworkTexts {
+const Text Scanning{"Scanning…", "正在扫描…"};
+const Text OneFound{"1 device found", "找到 1 台设备"};
+const Text ManyFound{"%1 devices found", "找到 %1 台设备"};
+const Text NoneAnswered{"No device answered — check the network cable, the firewall, or add the device's address",
+                        "没有设备应答 — 请检查网线、防火墙，或添加设备的地址"};
+const Text NotSent{"The scan could not be sent: no network is reachable — check the network cable and settings",
+                   "无法发送扫描请求：没有可用的网络 — 请检查网线和网络设置"};
+const Text ScanPortTaken{"Scan port %1 is taken: scanning from another port, a firewall may block the answers",
+                         "扫描端口 %1 已被占用：改用其他端口扫描，防火墙可能拦截设备的应答"};
+const Text PortHeld{"Another program holds port 7000: device reports cannot be received — close the other "
+                    "program and restart this tool",
+                    "另一个程序占用了端口 7000：无法接收设备的状态报告 — 请关闭该程序后重新启动本工具"};
+const Text OtherCopy{"Another copy of this tool is running and receives the device reports — close one of them",
+                     "本工具的另一个副本正在运行并接收设备的状态报告 — 请关闭其中一个"};
+const Text NotAnswering{"The device at %1 is not answering", "设备 %1 没有应答"};
+const Text BadAddress{"Not a device address: \"%1\" — enter four numbers 0-255 with dots, like 192.168.1.20",
+                      "不是设备地址：\"%1\" — 请输入用点分隔的四个 0-255 的数字，例如 192.168.1.20"};
+const Text AddressAdded{"Every scan now also asks %1", "每次扫描都会询问 %1"};
+const Text AddressRemoved{"Scans no longer ask %1", "扫描不再询问 %1"};
+const Text MenuAdd{"Add device address…", "添加设备地址…"};
+const Text MenuRemove{"Remove device address", "删除设备地址"};
+const Text MenuNone{"(none)", "（无）"};
+const Text DialogTitle{"Add device address", "添加设备地址"};
+const Text DialogLabel{"IPv4 address of a device, or a subnet broadcast address:",
+                       "设备的 IPv4 地址，或子网广播地址："};
+} // namespace NetworkTexts
