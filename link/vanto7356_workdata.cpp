@@ -13,8 +13,13 @@
 #include <QRegularExpression>
 #include <memory>
 
+#include <QNetworkInterface>
+
 #ifdef Q_OS_LINUX
+#include <arpa/inet.h>
 #include <climits>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -69,7 +74,7 @@ QString Vanto7356_workdata::instanceLockPath()
 
 Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
     : FourScren(parent), socket(new QUdpSocket(this)), readMore(new QTimer(this)),
-      replyWatch(new QTimer(this))
+      replyWatch(new QTimer(this)), readMoreDevice(new QTimer(this))
 {
     bindDataPort();
     replyWatch->setSingleShot(true);
@@ -81,6 +86,9 @@ Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
     readMore->setSingleShot(true);
     readMore->setInterval(0);
     connect(readMore, &QTimer::timeout, this, &Vanto7356_workdata::ReceiveData);
+    readMoreDevice->setSingleShot(true);
+    readMoreDevice->setInterval(0);
+    connect(readMoreDevice, &QTimer::timeout, this, &Vanto7356_workdata::ReceiveDeviceData);
 }
 
 Vanto7356_workdata::~Vanto7356_workdata()
@@ -137,9 +145,48 @@ void Vanto7356_workdata::select_device(const QString &address, quint8 id4, quint
             emit deviceAnswering(true);
         }
     }
+    const bool moved = address != devAddress;
     devAddress = address;
     devId[0] = id4;
     devId[1] = id5;
+    if (moved)
+        openDeviceSocket();
+}
+
+void Vanto7356_workdata::openDeviceSocket()
+{
+    if (deviceSocket) {
+        // Not deleted here: this may run from a slot of its own report.
+        deviceSocket->disconnect(this);
+        deviceSocket->close();
+        deviceSocket->deleteLater();
+        deviceSocket = nullptr;
+    }
+    readMoreDevice->stop();
+#ifdef Q_OS_LINUX
+    const QHostAddress device(devAddress);
+    const quint32 ip = device.toIPv4Address();
+    if (!holdsLock || !isBound() || ip == 0)
+        return;
+    // A device on one of this host's own addresses would have the commands
+    // sent to it filed at the connected socket instead.
+    if (QNetworkInterface::allAddresses().contains(device))
+        return;
+    auto *s = new QUdpSocket(this);
+    sockaddr_in peer = {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(DevicePort);
+    peer.sin_addr.s_addr = htonl(ip);
+    if (!s->bind(QHostAddress::AnyIPv4, DevicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+        || ::connect(int(s->socketDescriptor()), reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0) {
+        // No route to it, say: the shared socket still takes its reports.
+        delete s;
+        return;
+    }
+    s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+    connect(s, &QUdpSocket::readyRead, this, &Vanto7356_workdata::ReceiveDeviceData);
+    deviceSocket = s;
+#endif
 }
 
 void Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *label)
@@ -305,11 +352,22 @@ void Vanto7356_workdata::send_audio_source(quint8 source)
 
 void Vanto7356_workdata::ReceiveData()
 {
+    readReports(socket, readMore);
+}
+
+void Vanto7356_workdata::ReceiveDeviceData()
+{
+    if (deviceSocket)
+        readReports(deviceSocket, readMoreDevice);
+}
+
+void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
+{
     QByteArray datagram;
     QHostAddress sender;
     QByteArray newest;
-    for (int n = 0; n < MaxDatagramsPerTurn && socket->hasPendingDatagrams(); ++n) {
-        if (!readPending(socket, &datagram, &sender))
+    for (int n = 0; n < MaxDatagramsPerTurn && from->hasPendingDatagrams(); ++n) {
+        if (!readPending(from, &datagram, &sender))
             break;
         // Only the selected device may feed the receive buffer. The socket
         // may be dual-stack, so compare as IPv4 numbers.
@@ -335,6 +393,6 @@ void Vanto7356_workdata::ReceiveData()
         emit on_signals_7356Data(newest);
     }
     // readyRead does not come again for datagrams that were already waiting.
-    if (socket->hasPendingDatagrams())
-        readMore->start();
+    if (from->hasPendingDatagrams())
+        again->start();
 }

@@ -71,6 +71,7 @@ signals:
 
 private slots:
     void ReceiveData();
+    void ReceiveDeviceData();
 
 private:
     void send(const quint8 *buf, quint16 length, const char *label);
@@ -78,14 +79,21 @@ private:
     void send2(quint8 code, int p1, int p2, const char *label);
     void sendBlock(quint8 code, const quint8 *block, int n, const char *label);
     void bindDataPort();
+    void openDeviceSocket();
+    void readReports(QUdpSocket *from, QTimer *again);
     void replyOverdue();
 
     QUdpSocket *socket;
+    // Bound to port 7000 as well and connected to the selected device, so
+    // that the system files the device's datagrams here and not behind
+    // whatever else arrives at port 7000 (a flood fills that queue, not this).
+    QUdpSocket *deviceSocket = nullptr;
     QString devAddress;
     quint8 devId[2] = {0, 0};
     QByteArray receiveBuffer;
     QTimer *readMore;   // continues reading on a later turn of the event loop
     QTimer *replyWatch; // runs from a read-all until a report comes
+    QTimer *readMoreDevice;
     bool silent = false;
     PortState port = PortState::Bound;
     bool holdsLock = false;

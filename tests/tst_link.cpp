@@ -196,6 +196,7 @@ private slots:
     void reportAssembly_data();
     void reportAssembly();
     void reportsReadInBatches();
+    void reportPastAFullQueue();
 
     // Log lines
     void logLines_data();
@@ -541,6 +542,27 @@ void TestLink::reportsReadInBatches()
     // Each batch passes on its newest report: the last of the batch.
     for (int b = 0; b < spy.count(); ++b)
         QCOMPARE(spy.at(b).at(0).toByteArray(), sent.at((b + 1) * FourScren::MaxDatagramsPerTurn - 1));
+}
+
+void TestLink::reportPastAFullQueue()
+{
+    // Another host floods port 7000 while the window is busy: the queue that
+    // every sender shares is full when the device's report comes. The
+    // report must not be dropped with the flood.
+    Vanto7356_workdata data;
+    QVERIFY(data.isBound());
+    data.select_device(QStringLiteral("127.0.0.2"), 0xA3, 0xFF);
+    QSignalSpy spy(&data, &Vanto7356_workdata::on_signals_7356Data);
+
+    // Far more than any default receive buffer holds; none is read meanwhile.
+    const QByteArray junk(1000, '\x55');
+    for (int i = 0; i < 4000; ++i)
+        device3->writeDatagram(junk, Tool, Port);
+    const QByteArray r = report(7);
+    QCOMPARE(device2->writeDatagram(r, Tool, Port), qint64(r.size()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 5000);
+    QCOMPARE(spy.last().at(0).toByteArray(), r);
 }
 
 void TestLink::scannerReadsInBatches()
