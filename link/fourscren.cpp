@@ -261,19 +261,21 @@ bool FourScren::SendBroadcast()
 
 bool FourScren::readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender)
 {
-    datagram->resize(int(qMax<qint64>(socket->pendingDatagramSize(), 0)));
+    // One read per datagram into room for the largest, without asking first:
+    // a notification that brings an error instead (a device that is off
+    // answers "port unreachable") is consumed too, and Qt notifies again
+    // only after a read.
+    datagram->resize(MaxDatagramSize);
     const qint64 read = socket->readDatagram(datagram->data(), datagram->size(), sender);
-    if (read == 0)
-        return false;
-    datagram->resize(int(qMax<qint64>(read, 0))); // a failed read passes no bytes on
-    return true;
+    datagram->resize(int(qMax<qint64>(read, 0)));
+    return read >= 0;
 }
 
 void FourScren::ReceiveDatagram()
 {
     QByteArray datagram;
     QHostAddress sender;
-    for (int n = 0; n < MaxDatagramsPerTurn && socket->hasPendingDatagrams(); ++n) {
+    for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
         if (!readPending(socket, &datagram, &sender))
             break;
         logReceived(sender, datagram);

@@ -34,6 +34,7 @@ public:
     // Datagrams read in one turn of the event loop; the rest wait for the
     // next turn, so a stream of datagrams cannot starve the window.
     static constexpr int MaxDatagramsPerTurn = 64;
+    static constexpr int MaxDatagramSize = 65535;
     // Discovery requests leave from this port, so that a host firewall can
     // let the answers in with one rule.
     static constexpr quint16 DefaultScanPort = 7001;
@@ -98,8 +99,8 @@ private slots:
     void ReceiveDatagram();
 
 protected:
-    // Reads the next datagram of a socket; false when the read gave nothing,
-    // which ends the reading for this notification.
+    // Reads the next datagram of a socket; false when there was none (or an
+    // error came instead), which ends the reading for this notification.
     static bool readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender);
 
 private:

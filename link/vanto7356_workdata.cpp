@@ -366,7 +366,7 @@ void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
     QByteArray datagram;
     QHostAddress sender;
     QByteArray newest;
-    for (int n = 0; n < MaxDatagramsPerTurn && from->hasPendingDatagrams(); ++n) {
+    for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
         if (!readPending(from, &datagram, &sender))
             break;
         // Only the selected device may feed the receive buffer. The socket

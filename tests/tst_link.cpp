@@ -14,8 +14,16 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -197,6 +205,7 @@ private slots:
     void reportAssembly();
     void reportsReadInBatches();
     void reportPastAFullQueue();
+    void reportsAfterAnUnreachablePort();
 
     // Log lines
     void logLines_data();
@@ -563,6 +572,79 @@ void TestLink::reportPastAFullQueue()
 
     QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 5000);
     QCOMPARE(spy.last().at(0).toByteArray(), r);
+}
+
+#ifdef Q_OS_LINUX
+// What a host answers when nothing listens at the port a datagram went to:
+// ICMP "port unreachable" quoting that datagram's IP and UDP headers. Sent
+// through a raw socket (root, in the test's own namespace) as if 127.0.0.2
+// had answered a datagram from 127.0.0.1:7000 to 127.0.0.2:7000.
+bool sendPortUnreachable()
+{
+    const int s = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    if (s < 0)
+        return false;
+    quint8 packet[8 + 20 + 8] = {};
+    packet[0] = 3; // destination unreachable
+    packet[1] = 3; // port unreachable
+    quint8 *ip = packet + 8;
+    ip[0] = 0x45;
+    ip[3] = 28; // total length
+    ip[8] = 64;
+    ip[9] = IPPROTO_UDP;
+    const quint8 tool[4] = {127, 0, 0, 1}, device[4] = {127, 0, 0, 2};
+    std::memcpy(ip + 12, tool, 4);
+    std::memcpy(ip + 16, device, 4);
+    quint8 *udp = ip + 20;
+    udp[0] = Port >> 8, udp[1] = Port & 0xFF, udp[2] = Port >> 8, udp[3] = Port & 0xFF;
+    udp[5] = 8;
+    auto sum = [](const quint8 *p, int n) {
+        quint32 acc = 0;
+        for (int i = 0; i + 1 < n; i += 2)
+            acc += quint32(p[i] << 8 | p[i + 1]);
+        while (acc >> 16)
+            acc = (acc & 0xFFFF) + (acc >> 16);
+        return quint16(~acc);
+    };
+    const quint16 ipSum = sum(ip, 20);
+    ip[10] = quint8(ipSum >> 8), ip[11] = quint8(ipSum);
+    const quint16 icmpSum = sum(packet, sizeof packet);
+    packet[2] = quint8(icmpSum >> 8), packet[3] = quint8(icmpSum);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool sent = ::sendto(s, packet, sizeof packet, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to)
+                      == qint64(sizeof packet);
+    ::close(s);
+    return sent;
+}
+#endif
+
+void TestLink::reportsAfterAnUnreachablePort()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs a raw socket");
+#else
+    // A device that is off answers a command with "port unreachable", which
+    // the system hands to the socket that talks to it as an error. Its
+    // reports must still be read when it is back.
+    Vanto7356_workdata data;
+    QVERIFY(data.isBound());
+    data.select_device(QStringLiteral("127.0.0.2"), 0xA3, 0xFF);
+    QSignalSpy spy(&data, &Vanto7356_workdata::on_signals_7356Data);
+    if (::geteuid() != 0)
+        QSKIP("a raw socket needs root");
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(sendPortUnreachable());
+        QTest::qWait(20);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray r = report(10 + i);
+        QCOMPARE(device2->writeDatagram(r, Tool, Port), qint64(r.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), i + 1, 3000);
+        QCOMPARE(spy.last().at(0).toByteArray(), r);
+    }
+#endif
 }
 
 void TestLink::scannerReadsInBatches()
