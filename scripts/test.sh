@@ -69,7 +69,7 @@ package_check() {
     /usr/bin/qx7316_sim --help >/dev/null
     shot="$(mktemp -d)/x.png"
     # The demo device lives on loopback: a namespace of its own keeps it there.
-    $sudo unshare -n bash -c 'ip link set lo up; QT_QPA_PLATFORM=offscreen timeout 60 /usr/bin/qx7316_tool --demo --screenshot "$0" >/dev/null' "$shot"
+    $sudo unshare -n bash -c 'ip link set lo up; QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qx7316.*.debug=false timeout 60 /usr/bin/qx7316_tool --demo --screenshot "$0" >/dev/null' "$shot"
     test -s "$shot"
     echo "screenshot of the installed tool: $shot"
     desktop-file-validate /usr/share/applications/qx7316_tool.desktop
