@@ -4,10 +4,12 @@
 #include "startup.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QHostAddress>
+#include <QIcon>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -44,7 +46,7 @@ void describe(QCommandLineParser &parser, const Options &options)
     // Also where the user's configuration lives (QSettings).
     QCoreApplication::setOrganizationName(QStringLiteral("QX7316"));
     QCoreApplication::setApplicationName(QStringLiteral("QUAD SPLIT Configuration"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2.9"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
     parser.setApplicationDescription(QStringLiteral("Configuration tool for the QUAD SPLIT multiviewer."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -98,6 +100,10 @@ int main(int argc, char *argv[])
     }
 
     Startup::prepareApplication();
+    QIcon icon;
+    for (int size : {48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/qx7316_tool_%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     Vanto_Widget w;
     w.scanner()->setScanPort(quint16(scanPort));
     QPoint position;

@@ -9,6 +9,7 @@
 #include "device_settings.h"
 #include "settings_file.h"
 #include "value_codes.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -5,10 +5,12 @@ set -euo pipefail
 
 # clang, its runtime libraries (libFuzzer, sanitizers) and llvm (for
 # llvm-symbolizer, which names the frames of a sanitizer's stack) build and
-# run the fuzz targets.
-QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth
+# run the fuzz targets. qt6-base-dev builds the Qt 6 variant (it brings its
+# tools and platform plugins); dpkg-dev, desktop-file-utils and appstream
+# build and check the .deb.
+QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools qt6-base-dev xvfb xauth
              fonts-wqy-microhei iproute2 util-linux tshark nftables
-             clang libclang-rt-dev llvm)
+             clang libclang-rt-dev llvm dpkg-dev desktop-file-utils appstream)
 
 qx_install_missing() {
     local missing=()
@@ -27,8 +29,14 @@ qx_install_missing() {
     fi
 }
 
+# qx_build DIR [CMAKE_OPTION...] [-- TARGET...]: configures and builds DIR,
+# everything or only the targets after "--".
 qx_build() {
-    local dir="$1"
-    cmake -S "$QX_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    local dir="$1" options=() targets=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake -S "$QX_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+    cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }

@@ -8,7 +8,8 @@ source "$QX_ROOT/scripts/deps.sh"
 
 BUILD_DIR="${BUILD_DIR:-$QX_ROOT/build}"
 qx_install_missing
-qx_build "$BUILD_DIR"
+# Only what runs here: the tool (its --demo holds the device) and the simulator.
+qx_build "$BUILD_DIR" -- qx7316_tool qx7316_sim
 tool="$BUILD_DIR/app/qx7316_tool"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -4,17 +4,22 @@
 # leave this machine even by mistake.
 #
 # Stages, each stopping the script on any failure or sanitizer finding:
-#   1. the normal build and the whole suite (build/)
-#   2. the whole project built with AddressSanitizer and
+#   1. the normal build (Qt 5) and the whole suite (build/)
+#   2. the same against Qt 6 (build-qt6/)
+#   3. the .deb from build/, installed with apt-get; the installed tool is
+#      run and its desktop entry and AppStream file are validated
+#   4. the whole project built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer, and the whole suite again (build-asan/)
-#   3. every fuzz corpus replayed, then each fuzz target run for 60 s
+#   5. every fuzz corpus replayed, then each fuzz target run for 60 s
 #      (clang, build-fuzz/, through scripts/fuzz.sh)
+# Warnings are errors in the Qt 5 and Qt 6 builds (QX_WERROR).
 # QX_QUICK=1 runs stage 1 only.
 set -euo pipefail
 QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$QX_ROOT/scripts/deps.sh"
 
 BUILD_DIR="${BUILD_DIR:-$QX_ROOT/build}"
+QT6_BUILD_DIR="${QT6_BUILD_DIR:-$QX_ROOT/build-qt6}"
 ASAN_BUILD_DIR="${ASAN_BUILD_DIR:-$QX_ROOT/build-asan}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 TIMES=()
@@ -41,9 +46,38 @@ run_suite() {
     fi
 }
 
-build_normal() { qx_build "$BUILD_DIR"; }
+build_normal() { qx_build "$BUILD_DIR" -DQX_QT_MAJOR=5 -DQX_WERROR=ON; }
 
 test_normal() { run_suite "$BUILD_DIR"; }
+
+build_qt6() { qx_build "$QT6_BUILD_DIR" -DQX_QT_MAJOR=6 -DQX_WERROR=ON; }
+
+test_qt6() { run_suite "$QT6_BUILD_DIR"; }
+
+# Builds the .deb, installs it as a user would, and checks what it put on
+# the system.
+package_check() {
+    local sudo="" deb shot
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    rm -f "$BUILD_DIR"/qx7316-tool_*.deb
+    (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
+    deb="$(ls "$BUILD_DIR"/qx7316-tool_*.deb)"
+    dpkg-deb -f "$deb" Package Version Depends Recommends
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >/dev/null
+    /usr/bin/qx7316_tool --version
+    /usr/bin/qx7316ctl --version
+    /usr/bin/qx7316_sim --help >/dev/null
+    shot="$(mktemp -d)/x.png"
+    # The demo device lives on loopback: a namespace of its own keeps it there.
+    $sudo unshare -n bash -c 'ip link set lo up; QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qx7316.*.debug=false timeout 60 /usr/bin/qx7316_tool --demo --screenshot "$0" >/dev/null' "$shot"
+    test -s "$shot"
+    echo "screenshot of the installed tool: $shot"
+    desktop-file-validate /usr/share/applications/qx7316_tool.desktop
+    appstreamcli validate --no-net /usr/share/metainfo/org.qx7316.QuadSplitTool.metainfo.xml
+    for size in 48 128 256; do
+        test -s "/usr/share/icons/hicolor/${size}x${size}/apps/qx7316_tool.png"
+    done
+}
 
 build_sanitized() {
     cmake -S "$QX_ROOT" -B "$ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -71,6 +105,9 @@ main() {
     stage "build" build_normal
     stage "test suite" test_normal
     if [ "${QX_QUICK:-0}" != 1 ]; then
+        stage "build Qt 6" build_qt6
+        stage "test suite Qt 6" test_qt6
+        stage "package install check" package_check
         stage "build with sanitizers" build_sanitized
         stage "test suite with sanitizers" test_sanitized
         stage "build fuzz targets" fuzz_build

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,7 +34,7 @@ QByteArray expectFrame(quint8 code, const QByteArray &payload, quint8 id4 = 0xA3
     f[2] = char(length & 0xFF);
     f[3] = char(length >> 8);
     quint32 sum = 0;
-    for (char c : qAsConst(f))
+    for (char c : std::as_const(f))
         sum += quint8(c);
     f += char(sum & 0xFF);
     f += char((sum >> 8) & 0xFF);

@@ -328,7 +328,9 @@ void TestCtl::fileReadingRules()
     QVERIFY(SettingsFile::write(path, unusualRecord(), &error));
     {
         QSettings file(path, QSettings::IniFormat);
-        file.setIniCodec("UTF-8"); // as the file is written
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        file.setIniCodec("UTF-8"); // as the file is written; Qt 6 knows no other way
+#endif
         QVERIFY(file.contains(key));
         if (value.isValid())
             file.setValue(key, value);

@@ -6,6 +6,7 @@
 #include "pages_fixture.h"
 
 #include <functional>
+#include <utility>
 
 using namespace Pages;
 
@@ -138,10 +139,10 @@ void TestFaults::windowCopes()
     }
 
     // Only the device's own, whole, current report was ever passed on.
-    for (const QByteArray &frame : qAsConst(passedOn))
+    for (const QByteArray &frame : std::as_const(passedOn))
         QCOMPARE(frame.toHex(' '), good.toHex(' '));
     // Applying reports sent nothing back: the device heard only requests.
-    for (const QByteArray &frame : qAsConst(b.frames))
+    for (const QByteArray &frame : std::as_const(b.frames))
         QVERIFY2(frame == readAllRequest() || frame == scanRequest(), frame.toHex(' ').constData());
 
     // With the fault gone, one request brings the window up to date.

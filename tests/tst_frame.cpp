@@ -215,7 +215,7 @@ void TestFrame::extract_data()
     QTest::newRow("junk datagram, then a split frame")
         << QByteArrayList{junk3, f1.left(30), f1.mid(30)} << QByteArrayList{f1} << QList<int>{2} << 0;
 
-    for (int at : {4, 5, 16, 17, f1.size() - 4}) {
+    for (int at : {4, 5, 16, 17, int(f1.size()) - 4}) {
         QTest::addRow("byte %d changed: dropped", at)
             << QByteArrayList{corrupted(f1, at)} << QByteArrayList{} << QList<int>{} << 0;
     }

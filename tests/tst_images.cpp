@@ -107,6 +107,9 @@ private slots:
     void committedMatchesGenerator_data();
     void committedMatchesGenerator();
 
+    void appIcon_data();
+    void appIcon();
+
 private:
     // Runs make_images once, on first use; empty string when it succeeded.
     QString generate();
@@ -383,6 +386,46 @@ void TestImages::committedMatchesGenerator()
     QVERIFY2(fresh == committed, "differs from make_images output; rerun make_images");
     // And what the program compiles in is that same file.
     QCOMPARE(fileBytes(ResourceDir + name), committed);
+}
+
+void TestImages::appIcon_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {48, 128, 256})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+// The application icon as the desktop gets it: one PNG per size, drawn at
+// that size, the same bytes at every run, a rounded tile with clear corners
+// and the four green windows of the logo.
+void TestImages::appIcon()
+{
+    QFETCH(int, size);
+    QTemporaryDir first, second;
+    QVERIFY(first.isValid() && second.isValid());
+    for (const QTemporaryDir *dir : {&first, &second}) {
+        QProcess proc;
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc.start(QStringLiteral(MAKE_IMAGES_PATH), {QStringLiteral("--app-icon"), dir->path()});
+        QVERIFY2(proc.waitForFinished(60000), qPrintable(proc.errorString()));
+        QCOMPARE(proc.exitCode(), 0);
+    }
+    const QString name = QStringLiteral("qx7316_tool_%1.png").arg(size);
+    const QByteArray bytes = fileBytes(QDir(first.path()).filePath(name));
+    QVERIFY2(!bytes.isEmpty(), "not generated");
+    QCOMPARE(fileBytes(QDir(second.path()).filePath(name)), bytes);
+
+    const QImage icon = QImage::fromData(bytes, "PNG");
+    QCOMPARE(icon.size(), QSize(size, size));
+    QVERIFY(icon.hasAlphaChannel());
+    QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(icon.pixel(size - 1, size - 1)), 0);
+    const QColor edge = icon.pixelColor(size / 2, size / 20 + 1); // tile, above the windows
+    QCOMPARE(edge, QColor(34, 34, 34));
+    for (QPoint window : {QPoint(size / 3, size / 3), QPoint(2 * size / 3, 2 * size / 3)})
+        QCOMPARE(icon.pixelColor(window), QColor(1, 190, 37));
+    // The gap between the windows shows the tile.
+    QCOMPARE(icon.pixelColor(size / 2, size / 3), QColor(34, 34, 34));
 }
 
 QTEST_GUILESS_MAIN(TestImages)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
@@ -150,7 +151,7 @@ private:
 QList<LogLine> linesIn(const char *category)
 {
     QList<LogLine> out;
-    for (const LogLine &l : qAsConst(captured))
+    for (const LogLine &l : std::as_const(captured))
         if (l.category == QLatin1String(category))
             out << l;
     return out;
@@ -336,7 +337,7 @@ void TestLink::answers()
     QSignalSpy spy(scanner.get(), &FourScren::sigend_datapack);
     Datagram request;
     QVERIFY(scan(&request));
-    for (const QByteArray &d : qAsConst(datagrams))
+    for (const QByteArray &d : std::as_const(datagrams))
         reply(*device2, request, d);
     // A last good answer marks the end: everything before it has been read.
     reply(*device2, request, answer("END"));
@@ -513,7 +514,7 @@ void TestLink::reportAssembly()
 
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), reports.size(), 3000);
     QByteArrayList got;
-    for (const QList<QVariant> &args : qAsConst(spy))
+    for (const QList<QVariant> &args : std::as_const(spy))
         got << args.at(0).toByteArray();
     QCOMPARE(got, reports);
 }

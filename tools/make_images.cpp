@@ -1,6 +1,7 @@
 // Draws every image the window's style sheets and layout buttons refer to.
 //
 //   make_images OUTPUT_DIR
+//   make_images --app-icon OUTPUT_DIR   (the application icon, qx7316_tool_N.png)
 //
 // The output is byte-for-byte repeatable: nothing here depends on system
 // fonts or a window system. Lettering uses the small bitmap glyphs below,
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -290,6 +292,32 @@ QImage logoImage()
     return img;
 }
 
+// ---------------------------------------------------------------- application icon
+
+// The logo's 2 x 2 window symbol on a dark rounded tile, one per size, each
+// drawn at its own size so that no size is a blurred copy of another.
+constexpr int AppIconSizes[] = {48, 128, 256};
+
+QImage appIcon(int size)
+{
+    const double unit = size / 48.0;
+    const QImage tile = tintedShape(QSize(size, size), qRgb(34, 34, 34), [unit, size](QPainter &p) {
+        p.drawRoundedRect(QRectF(unit, unit, size - 2 * unit, size - 2 * unit), 7 * unit, 7 * unit);
+    });
+    QImage img = tile.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    const QColor green(1, 190, 37);
+    const int margin = int(std::lround(9 * unit));
+    const int gap = std::max(2, int(std::lround(3 * unit)));
+    const int square = (size - 2 * margin - gap) / 2;
+    const int start = (size - (2 * square + gap)) / 2;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            p.fillRect(start + c * (square + gap), start + r * (square + gap), square, square, green);
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
 // ---------------------------------------------------------------- output
 
 bool save(const QImage &img, const QDir &dir, const QString &name, const char *format)
@@ -307,9 +335,12 @@ bool save(const QImage &img, const QDir &dir, const QString &name, const char *f
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool iconOnly = args.size() == 3 && args.at(1) == QLatin1String("--app-icon");
+    if (iconOnly)
+        args.removeAt(1);
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: make_images OUTPUT_DIR\n";
+        QTextStream(stderr) << "usage: make_images [--app-icon] OUTPUT_DIR\n";
         return 2;
     }
     QDir dir(args.at(1));
@@ -319,6 +350,11 @@ int main(int argc, char *argv[])
     }
 
     bool ok = true;
+    if (iconOnly) {
+        for (int size : AppIconSizes)
+            ok &= save(appIcon(size), dir, QStringLiteral("qx7316_tool_%1.png").arg(size), "PNG");
+        return ok ? 0 : 1;
+    }
     for (int mode = 0; mode < LayoutGeometry::ModeCount; ++mode) {
         const QString stem = QString::number(mode + 1);
         ok &= save(layoutIcon(mode, onPalette), dir, stem + QStringLiteral("_on.bmp"), "BMP");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "version.h"
+
 // The two display languages: every widget text and every list that reads
 // differently in English and Chinese. Item order is the value code order.
 namespace Languages {
@@ -9,6 +11,10 @@ struct WidgetText {
     const char *english;
     const char *chinese;
 };
+
+// The version label; the number is the project's version (version.h).
+inline constexpr const char VersionEn[] = "Version:" QX_VERSION;
+inline constexpr const char VersionZh[] = "版本:" QX_VERSION;
 
 // Set in this order by the language switch.
 inline constexpr WidgetText Texts[] = {
@@ -62,7 +68,7 @@ inline constexpr WidgetText Texts[] = {
     {"label_page6_subnet_mask", "Subnet Mask", "子网掩码"},
     {"label_page6_gateway", "Gateway", "网关"},
     {"btn_page6_apply", "Apply", "应用"},
-    {"label_version", "Version:1.0.2.9", "版本:1.0.2.9"},
+    {"label_version", VersionEn, VersionZh},
     {"btn_page6_apply_2", "Apply", "应用"},
 };
 

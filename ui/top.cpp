@@ -7,6 +7,20 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+QPoint globalPoint(const QMouseEvent *event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return event->globalPosition().toPoint();
+#else
+    return event->globalPos();
+#endif
+}
+
+} // namespace
 
 Top::Top(QWidget *parent)
     : QWidget(parent)
@@ -65,10 +79,19 @@ Top::Top(QWidget *parent)
 }
 
 // Any mouse button starts a drag; presses on the two buttons never get here.
+// The window system moves the window itself where it can (snapping, and on
+// Wayland the only way a window moves); elsewhere the title bar moves it.
 void Top::mousePressEvent(QMouseEvent *event)
 {
+    QWidget *window = parentWidget();
+    QWindow *handle = window ? window->window()->windowHandle() : nullptr;
+    if (event->button() == Qt::LeftButton && handle && handle->startSystemMove()) {
+        dragging = false;
+        event->accept();
+        return;
+    }
     dragging = true;
-    lastGlobalPos = event->globalPos();
+    lastGlobalPos = globalPoint(event);
     QWidget::mousePressEvent(event);
 }
 
@@ -77,7 +100,7 @@ void Top::mouseMoveEvent(QMouseEvent *event)
     QWidget *window = parentWidget();
     if (dragging && window) {
         // Global deltas keep the grab point under the pointer, across screens too.
-        const QPoint pos = event->globalPos();
+        const QPoint pos = globalPoint(event);
         window->move(window->pos() + (pos - lastGlobalPos));
         lastGlobalPos = pos;
     }

@@ -3,6 +3,7 @@
 
 #include "fourscren.h"
 #include "input_guards.h"
+#include "languages.h"
 #include "look.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
@@ -39,6 +40,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
         label->setStyleSheet(Look::Caption);
     ui->label_language->setStyleSheet(Look::Caption);
     ui->label_version->setStyleSheet(Look::Caption);
+    ui->label_version->setText(QString::fromUtf8(Languages::VersionEn));
     for (const InputRow &row : rows) {
         row.osdLabel->setStyleSheet(Look::PreviewText);
     }

@@ -10,6 +10,8 @@
 #include <QInputDialog>
 #include <QMenu>
 
+#include <utility>
+
 namespace {
 const QString Separator = QStringLiteral("------");
 
@@ -51,7 +53,7 @@ void Vanto_Widget::addScanAddresses(const QList<QHostAddress> &addresses)
 void Vanto_Widget::update_scan_targets()
 {
     QList<QHostAddress> targets = session_addresses;
-    for (const QString &text : qAsConst(remembered_addresses)) {
+    for (const QString &text : std::as_const(remembered_addresses)) {
         const QHostAddress a(text);
         if (!targets.contains(a))
             targets << a;
@@ -221,7 +223,7 @@ void Vanto_Widget::fill_scan_menu()
     remove->clear();
     remove->setTitle(network_text(NetworkTexts::MenuRemove, en));
     scan_menu->addMenu(remove);
-    for (const QString &address : qAsConst(remembered_addresses)) {
+    for (const QString &address : std::as_const(remembered_addresses)) {
         QAction *a = remove->addAction(address);
         a->setData(address);
         connect(a, &QAction::triggered, this, [this, address] { remove_scan_address(address); });
