@@ -6,35 +6,31 @@
 
 void Vanto_Widget::compose_umd_style(int i)
 {
-    rows[size_t(i)].umdLabel->setStyleSheet(
-        QString::fromLatin1(Look::PreviewLabel).arg(umd_text_color[i]).arg(umd_background_color[i]));
+    Look::restyle(rows[size_t(i)].umdLabel,
+                  QString::fromLatin1(Look::PreviewLabel).arg(umd_text_color[i]).arg(umd_background_color[i]));
 }
 
 void Vanto_Widget::compose_status_style(int i)
 {
-    rows[size_t(i)].osdLabel->setStyleSheet(
-        QString::fromLatin1(Look::PreviewLabel).arg(status_text_color[i]).arg(status_background_color[i]));
+    Look::restyle(rows[size_t(i)].osdLabel,
+                  QString::fromLatin1(Look::PreviewLabel).arg(status_text_color[i]).arg(status_background_color[i]));
 }
 
-void Vanto_Widget::apply_border_style()
+void Vanto_Widget::apply_border_style(bool windowsToo)
 {
     const QString style = QString::fromLatin1(Look::PreviewBorder).arg(border_color_name);
-    ui->groupBox->setStyleSheet(style);
-    for (const InputRow &row : rows)
-        row.window->setStyleSheet(style);
+    Look::restyle(ui->groupBox, style);
+    if (windowsToo)
+        for (const InputRow &row : rows)
+            Look::restyle(row.window, style);
 }
 
 void Vanto_Widget::clear_window_borders()
 {
     // The frame keeps the border it last received.
+    const QString none = QString::fromLatin1(Look::PreviewNoBorder);
     for (const InputRow &row : rows)
-        row.window->setStyleSheet(QString::fromLatin1(Look::PreviewNoBorder));
-}
-
-void Vanto_Widget::show_all_windows()
-{
-    for (const InputRow &row : rows)
-        row.window->setVisible(true);
+        Look::restyle(row.window, none);
 }
 
 void Vanto_Widget::arrange_preview(int mode)
@@ -43,8 +39,10 @@ void Vanto_Widget::arrange_preview(int mode)
     for (int i = 0; i < 4; ++i) {
         const InputRow &row = rows[size_t(i)];
         const LayoutGeometry::WindowPlace &place = places[size_t(i)];
+        // Shown or hidden straight away: hiding a window only to show it
+        // again costs two layout passes on every report.
         if (!place.shown) {
-            row.window->hide();
+            row.window->setVisible(false);
             continue;
         }
         row.window->setGeometry(place.rect);
@@ -52,5 +50,6 @@ void Vanto_Widget::arrange_preview(int mode)
         row.osdLabel->move(labels.osd);
         row.meterLabel->move(labels.meter);
         row.umdLabel->move(labels.umd);
+        row.window->setVisible(true);
     }
 }

@@ -12,10 +12,10 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     const SettingsRecord &r = report->record;
 
     applying_report = true;
-    ui->lineEdit_page1_custom_name->setText(ValueCodes::displayName(r.deviceName));
-    ui->lineEdit_page1_firmware_version->setText(report->firmwareText());
+    show_text(ui->lineEdit_page1_custom_name, ValueCodes::displayName(r.deviceName));
+    show_text(ui->lineEdit_page1_firmware_version, report->firmwareText());
     ui->comboBox_page2_output_format->setCurrentIndex(r.outputFormat);
-    ui->lineEdit_page1_output_status->setText(ui->comboBox_page2_output_format->currentText());
+    show_text(ui->lineEdit_page1_output_status, ui->comboBox_page2_output_format->currentText());
     ui->comboBox_page2_border_color->setCurrentIndex(r.borderColor);
     btnGrpMode_clicked(uint8_t(r.layoutMode));
     apply_border_enable(r.borderEnable);
