@@ -17,10 +17,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -95,10 +97,13 @@ struct Window {
     QUdpSocket device;
 };
 
+// Built on first use, gone before the application object.
+std::unique_ptr<Window> theWindow;
 Window &window()
 {
-    static Window one;
-    return one;
+    if (!theWindow)
+        theWindow = std::make_unique<Window>();
+    return *theWindow;
 }
 
 void BM_FrameBuild(benchmark::State &state)
@@ -155,27 +160,60 @@ void BM_ReportApplyUnchanged(benchmark::State &state)
 BENCHMARK(BM_ReportApplyUnchanged)->Unit(benchmark::kMicrosecond);
 
 // The border colour list changed as a user's pick does: the slot updates
-// the preview and sends; the datagram has left when setCurrentIndex returns
-// (loopback delivers during sendto).
-void BM_BorderColorToWire(benchmark::State &state)
+// the preview and sends. Loopback delivers during sendto, so the datagram
+// is on the wire when the link logs it, right after the send: the log
+// handler notes the time.
+std::chrono::steady_clock::time_point sentAt;
+QtMessageHandler previousHandler = nullptr;
+void noteSend(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && qstrcmp(context.category, "qx7316.link") == 0 && type == QtDebugMsg) {
+        sentAt = std::chrono::steady_clock::now();
+        return;
+    }
+    previousHandler(type, context, text);
+}
+
+void borderColorChanges(benchmark::State &state, bool toWire)
 {
     Window &win = window();
     win.apply(win.frames[0]); // border on: the preview shows the colour
     QComboBox *list = win.w->findChild<QComboBox *>(QStringLiteral("comboBox_page2_border_color"));
+    if (toWire) {
+        QLoggingCategory::setFilterRules(QStringLiteral("qx7316.link.debug=true"));
+        previousHandler = qInstallMessageHandler(noteSend);
+    }
     int n = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        sentAt = start;
         list->setCurrentIndex(1 + (++n & 1));
+        const auto end = std::chrono::steady_clock::now();
+        if (toWire && sentAt == start) {
+            state.SkipWithError("no send logged (QT_LOGGING_RULES must not turn qx7316.link off)");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>((toWire ? sentAt : end) - start).count());
         if ((n & 255) == 0) {
-            state.PauseTiming();
             win.drain();
             QApplication::processEvents();
-            state.ResumeTiming();
         }
+    }
+    if (toWire) {
+        qInstallMessageHandler(previousHandler);
+        QLoggingCategory::setFilterRules(QStringLiteral("qx7316.*.debug=false"));
     }
     win.drain();
     QApplication::processEvents();
 }
-BENCHMARK(BM_BorderColorToWire)->Unit(benchmark::kMicrosecond);
+
+// From the list's change to the datagram on the wire.
+void BM_BorderColorToWire(benchmark::State &state) { borderColorChanges(state, true); }
+BENCHMARK(BM_BorderColorToWire)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The whole slot, the preview's new border included.
+void BM_BorderColorWholeSlot(benchmark::State &state) { borderColorChanges(state, false); }
+BENCHMARK(BM_BorderColorWholeSlot)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The floor: one datagram of the same 20 bytes, nothing else.
 void BM_BareWriteDatagram(benchmark::State &state)
@@ -204,10 +242,13 @@ int main(int argc, char **argv)
 {
     Startup::prepareProcess();
     QApplication app(argc, argv);
+    // The frame dumps only where a benchmark asks for them.
+    QLoggingCategory::setFilterRules(QStringLiteral("qx7316.*.debug=false"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theWindow.reset();
     return 0;
 }

@@ -20,7 +20,8 @@ if [ "${QX_BENCH_INSIDE:-}" != 1 ]; then
     [ -x "$bench/ui_bench" ] || { echo "ui_bench was not built: is libbenchmark-dev installed?"; exit 1; }
     exec unshare -n env QX_BENCH_INSIDE=1 bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$build" "$runs"
 fi
-export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qx7316.*.debug=false"
+export QT_QPA_PLATFORM=offscreen
+unset QT_LOGGING_RULES # ui_bench sets its own rules; it times sends by their log line
 
 verdict() { # value goal: "goal met" when value <= goal
     awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g) ? "goal met" : "goal MISSED" }'

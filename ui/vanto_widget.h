@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 #include <QVector>
@@ -177,6 +178,10 @@ private:
     void setup_mode_buttons();
     void apply_border_enable(int index);
     void show_mode_buttons(int on);
+    // Style sheets of the preview. While a batch is open only the last
+    // sheet asked for each widget is kept, and set when the batch ends.
+    void set_style(QWidget *widget, const QString &style);
+    void flush_styles();
     void compose_umd_style(int i);
     void compose_status_style(int i);
     void apply_border_style(bool windowsToo = true);
@@ -230,6 +235,8 @@ private:
     QString status_text_color[4];
     QString status_background_color[4];
     QString border_color_name;
+    bool batching_styles = false;
+    QHash<QWidget *, QString> pending_styles;
     bool switching_language = false;
     bool loading_settings = false;
     bool applying_report = true; // nothing is sent before the first report

@@ -35,6 +35,11 @@ void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index)
 {
     if (index >= 0 && index < 4)
         border_color_name = QString::fromLatin1(Look::BorderColorNames[index]);
+    // Five widgets' sheets change with the colour, and Qt re-polishes each
+    // one's subtree: about a millisecond. The sheets are worked out first
+    // and set right after the command has left, still before any paint.
+    const bool batch = !batching_styles;
+    batching_styles = true;
     // A report, a file or a language switch can set the colour while the
     // border is off; the windows then stay without a border.
     const bool off = ui->comboBox_page2_border_enable->currentIndex() == 0;
@@ -43,6 +48,8 @@ void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index)
         clear_window_borders();
     if (listMaySend())
         workdata->send_border_color(quint8(index));
+    if (batch)
+        flush_styles();
 }
 
 void Vanto_Widget::on_comboBox_page2_border_enable_currentIndexChanged(int index)

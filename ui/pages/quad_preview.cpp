@@ -4,25 +4,41 @@
 #include "layout_geometry.h"
 #include "look.h"
 
+void Vanto_Widget::set_style(QWidget *widget, const QString &style)
+{
+    if (batching_styles)
+        pending_styles.insert(widget, style);
+    else
+        Look::restyle(widget, style);
+}
+
+void Vanto_Widget::flush_styles()
+{
+    batching_styles = false;
+    for (auto it = pending_styles.cbegin(); it != pending_styles.cend(); ++it)
+        Look::restyle(it.key(), it.value());
+    pending_styles.clear();
+}
+
 void Vanto_Widget::compose_umd_style(int i)
 {
-    Look::restyle(rows[size_t(i)].umdLabel,
+    set_style(rows[size_t(i)].umdLabel,
                   QString::fromLatin1(Look::PreviewLabel).arg(umd_text_color[i]).arg(umd_background_color[i]));
 }
 
 void Vanto_Widget::compose_status_style(int i)
 {
-    Look::restyle(rows[size_t(i)].osdLabel,
+    set_style(rows[size_t(i)].osdLabel,
                   QString::fromLatin1(Look::PreviewLabel).arg(status_text_color[i]).arg(status_background_color[i]));
 }
 
 void Vanto_Widget::apply_border_style(bool windowsToo)
 {
     const QString style = QString::fromLatin1(Look::PreviewBorder).arg(border_color_name);
-    Look::restyle(ui->groupBox, style);
+    set_style(ui->groupBox, style);
     if (windowsToo)
         for (const InputRow &row : rows)
-            Look::restyle(row.window, style);
+            set_style(row.window, style);
 }
 
 void Vanto_Widget::clear_window_borders()
@@ -30,7 +46,7 @@ void Vanto_Widget::clear_window_borders()
     // The frame keeps the border it last received.
     const QString none = QString::fromLatin1(Look::PreviewNoBorder);
     for (const InputRow &row : rows)
-        Look::restyle(row.window, none);
+        set_style(row.window, none);
 }
 
 void Vanto_Widget::arrange_preview(int mode)

@@ -12,6 +12,10 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     const SettingsRecord &r = report->record;
 
     applying_report = true;
+    // The preview's sheets are set once, as they stand at the end: a report
+    // changing both colours of a label, or the border's colour and switch,
+    // would otherwise restyle the same widgets twice.
+    batching_styles = true;
     show_text(ui->lineEdit_page1_custom_name, ValueCodes::displayName(r.deviceName));
     show_text(ui->lineEdit_page1_firmware_version, report->firmwareText());
     ui->comboBox_page2_output_format->setCurrentIndex(r.outputFormat);
@@ -31,5 +35,6 @@ void Vanto_Widget::reading_device_information(QByteArray data)
         }
     }
     ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
+    flush_styles();
     applying_report = false;
 }
