@@ -193,12 +193,15 @@ private:
     bool settle();
 
     std::unique_ptr<Vanto_Widget> window;
+    std::unique_ptr<Vanto_Widget> formWindow; // shared by the rows of formTree
     std::unique_ptr<SimDevice> device;
     std::unique_ptr<QSignalSpy> frames; // every frame the device received
 };
 
 void TestMainWindow::cleanup()
 {
+    if (qstrcmp(QTest::currentTestFunction(), "formTree") != 0)
+        formWindow.reset();
     frames.reset();
     window.reset();
     device.reset();
@@ -514,7 +517,10 @@ void TestMainWindow::formTree()
     QFETCH(QString, layout);
     QFETCH(QRect, cell);
 
-    window = makeWindow();
+    // The rows only read the form, never change it: one window serves them all.
+    if (!formWindow)
+        formWindow = makeWindow();
+    const Vanto_Widget *window = formWindow.get();
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     const auto matches = window->findChildren<QWidget *>(name);
     QCOMPARE(matches.size(), 1);
@@ -525,7 +531,7 @@ void TestMainWindow::formTree()
     if (!rect.isNull())
         QCOMPARE(widget->geometry(), rect);
     if (!layout.isEmpty()) {
-        const auto *grid = find<QGridLayout>(window.get(), layout);
+        const auto *grid = find<QGridLayout>(window, layout);
         const int index = grid->indexOf(const_cast<QWidget *>(widget));
         QVERIFY2(index >= 0, "not in its grid layout");
         int row, column, rowSpan, columnSpan;
