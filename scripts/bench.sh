@@ -44,18 +44,20 @@ printf '%-34s %10s\n' "frame build" "$(us BM_FrameBuild)" "frame extract (status
     "report decode" "$(us BM_ReportDecode)"
 changing="$(us BM_ReportApplyChanging)"
 unchanged="$(us BM_ReportApplyUnchanged)"
-wire="$(us BM_BorderColorToWire)"
+wire="$(us BM_BorderColorToWire/manual_time)"
+slot="$(us BM_BorderColorWholeSlot/manual_time)"
 bare="$(us BM_BareWriteDatagram)"
 printf '%-34s %10s   goal <= 1000   %s\n' "report applied, every value new" "$changing" "$(verdict "$changing" 1000)"
 printf '%-34s %10s   goal <= 50     %s\n' "report applied, nothing new" "$unchanged" "$(verdict "$unchanged" 50)"
 printf '%-34s %10s   goal <= 100    %s  (floor: bare writeDatagram %s, %sx)\n' \
     "border colour change to the wire" "$wire" "$(verdict "$wire" 100)" "$bare" \
     "$(awk -v a="$wire" -v b="$bare" 'BEGIN { printf "%.1f", a / b }')"
+printf '%-34s %10s   (the whole slot, the preview'"'"'s new border included)\n' "border colour change, whole slot" "$slot"
 
 # --- start-up -------------------------------------------------------------------
 # Each program prints first_paint_ms=... maxrss_kib=...; the median of RUNS.
 median_of() { # program field
-    for _ in $(seq "$runs"); do "$1"; done | sed -n "s/.*$2=\([0-9.]*\).*/\1/p" | sort -n |
+    for _ in $(seq "$runs"); do "$1" 2>/dev/null; done | sed -n "s/.*$2=\([0-9.]*\).*/\1/p" | sort -n |
         awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 echo
