@@ -32,7 +32,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -45,20 +45,15 @@ inline const QHostAddress ToolAddress{QStringLiteral("127.0.0.1")};
 constexpr quint16 Port = 7000;
 constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 constexpr int WaitMs = 5000;  // generous: only reached when something is wrong
-constexpr int QuietMs = 300;  // "nothing is sent": nothing arrives within this time
 
 // ---------------------------------------------------------------- waiting
 
-// Runs the event loop until pred() holds or about ms have passed. Bounded in
-// count as well as time.
+// Runs the event loop until pred() holds or about ms have passed; wakes on
+// every arrival instead of polling.
 template <class Pred>
 bool waitFor(Pred pred, int ms = WaitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < ms / 5 + 1 && !pred() && clock.elapsed() < ms; ++i)
-        QTest::qWait(5);
-    return pred();
+    return TestSupport::waitUntil(pred, ms);
 }
 
 // ---------------------------------------------------------------- frames
@@ -120,6 +115,29 @@ inline quint8 codeOf(const QByteArray &frame)
 {
     return frame.size() > 16 ? quint8(frame.at(16)) : 0;
 }
+
+using TestSupport::BarrierAddress;
+using TestSupport::barrierFrame;
+
+// Sends barrier frames to a device's port; the device side counts them.
+class BarrierSender
+{
+public:
+    BarrierSender() { socket.bind(BarrierAddress, 0); }
+    // Handles what the window has queued (posted events, zero timers), then
+    // sends the marker and waits until `seen()` counts it.
+    template <class Count>
+    bool pass(const QHostAddress &device, Count seen)
+    {
+        TestSupport::drainEvents();
+        const int before = seen();
+        socket.writeDatagram(barrierFrame(), device, Port);
+        return waitFor([&] { return seen() > before; });
+    }
+
+private:
+    QUdpSocket socket;
+};
 
 inline QString hexList(const QList<QByteArray> &frames)
 {
@@ -244,12 +262,19 @@ public:
 
     void send(const QByteArray &frame) { socket.writeDatagram(frame, ToolAddress, Port); }
 
+    // Returns once everything sent to this device so far has been taken.
+    bool settle() { return barrier.pass(addr, [this] { return barriers; }); }
+
 private:
     void take()
     {
         for (int i = 0; i < 100 && socket.hasPendingDatagrams(); ++i) {
             const QNetworkDatagram d = socket.receiveDatagram();
             const QByteArray data = d.data();
+            if (data == barrierFrame()) {
+                ++barriers;
+                continue;
+            }
             const QList<QByteArray> got = FourScren::ExtractFrame(buffer, data.constData(), data.size());
             for (const QByteArray &f : got) {
                 if (f == scanRequest()) {
@@ -267,6 +292,8 @@ private:
     bool ok = false;
     QHostAddress scannerAddress;
     quint16 scannerPort = 0;
+    BarrierSender barrier;
+    int barriers = 0;
 };
 
 // The window and one fake device at 127.0.0.2.
@@ -310,10 +337,12 @@ public:
         return got;
     }
 
-    // Commands received after waiting QuietMs.
+    // Commands received, everything sent so far included.
     QList<QByteArray> commandsAfterQuiet()
     {
-        QTest::qWait(QuietMs);
+        QList<QByteArray> out = dev.commands();
+        if (!dev.settle())
+            return out << QByteArray("(barrier frame lost)");
         return dev.commands();
     }
 
@@ -331,7 +360,12 @@ public:
         : sim(options), reports(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data)
     {
         w.scanner()->setScanTargets({DeviceAddress});
-        QObject::connect(&sim, &SimDevice::frameReceived, [this](const QByteArray &f) { frames << f; });
+        QObject::connect(&sim, &SimDevice::frameReceived, [this](const QByteArray &f) {
+            if (f == barrierFrame())
+                ++barriers;
+            else
+                frames << f;
+        });
         side.bind(ToolAddress, 0);
     }
 
@@ -387,10 +421,14 @@ public:
 
     bool waitFrames(int n) { return waitFor([&] { return frames.size() >= n; }); }
 
-    // Frames received after waiting QuietMs.
+    // Returns once everything sent to the simulator so far has been taken.
+    bool settle() { return barrier.pass(DeviceAddress, [this] { return barriers; }); }
+
+    // Frames received, everything sent so far included.
     QList<QByteArray> framesAfterQuiet()
     {
-        QTest::qWait(QuietMs);
+        if (!settle())
+            return QList<QByteArray>(frames) << QByteArray("(barrier frame lost)");
         return frames;
     }
 
@@ -400,6 +438,8 @@ public:
     QSignalSpy reports;
     QList<QByteArray> frames;
     QUdpSocket side;
+    BarrierSender barrier;
+    int barriers = 0;
 };
 
 // Makes a temporary directory the working directory for one test, where the

@@ -2,13 +2,18 @@
 
 // Small pieces several test programs share.
 
+#include "fourscren.h"
 #include "settings_record.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QTimer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+
+class QWidget;
 
 namespace TestSupport {
 
@@ -29,18 +34,72 @@ T *find(const QObject *parent, const QString &name)
     return found;
 }
 
+// Runs the event loop until pred() holds or `ms` have passed. It sleeps in
+// the event loop, so an arrival (a socket, a timer, a process) wakes it at
+// once; a slow tick wakes it to look at the clock. Bounded in count too.
+template <class Pred>
+bool waitUntil(Pred pred, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(20);
+    for (long i = 0; i < 100L * ms + 1000 && !pred() && !deadline.hasExpired(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return pred();
+}
+
+// Handles what is already queued (posted events, zero timers, arrived
+// datagrams) without waiting for anything new.
+inline void drainEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Waits up to `ms` for the next datagram on a socket.
 inline bool receive(QUdpSocket &socket, Datagram *out, int ms = 3000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!socket.hasPendingDatagrams() && !deadline.hasExpired())
-        QTest::qWait(10);
+    waitUntil([&] { return socket.hasPendingDatagrams(); }, ms);
     if (!socket.hasPendingDatagrams())
         return false;
     out->bytes.resize(int(socket.pendingDatagramSize()));
     const qint64 n = socket.readDatagram(out->bytes.data(), out->bytes.size(), &out->from, &out->port);
     out->bytes.resize(int(qMax<qint64>(n, 0)));
     return n >= 0;
+}
+
+// "Nothing is sent": a datagram sent to a socket after an action arrives
+// behind everything the action sent there, since loopback delivers during
+// sendto and one socket's queue keeps the order. This frame is that marker:
+// identification bytes no device answers to, sent from an address of its
+// own (the simulator keeps one receive buffer per sender address).
+inline const QHostAddress BarrierAddress{QStringLiteral("127.0.0.9")};
+inline QByteArray barrierFrame()
+{
+    quint8 buf[FourScren::ScratchSize] = {};
+    const quint16 n = FourScren::BuildFrame1(buf, 0xB0, 0x0C, 0x7E, 0x5A);
+    return QByteArray(reinterpret_cast<const char *>(buf), n);
+}
+
+// Handles what is queued, sends the marker to `socket` and returns the
+// first datagram the socket then holds: the marker itself when nothing was
+// sent to it before. The marker is left unread only when it is not first.
+inline QByteArray firstBeforeBarrier(QUdpSocket &socket, int ms = 5000)
+{
+    drainEvents();
+    QUdpSocket marker;
+    const bool six = socket.localAddress().protocol() == QAbstractSocket::IPv6Protocol;
+    marker.bind(six ? QHostAddress(QHostAddress::LocalHostIPv6) : BarrierAddress, 0);
+    marker.writeDatagram(barrierFrame(), socket.localAddress(), socket.localPort());
+    Datagram first;
+    if (!receive(socket, &first, ms))
+        return QByteArrayLiteral("(barrier frame lost)");
+    return first.bytes;
 }
 
 // What a factory-fresh device reports, written out independently of the

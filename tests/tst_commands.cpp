@@ -268,11 +268,12 @@ void TestCommands::nothingWithoutDevice()
     fresh.send_umd_text(0, bytes(t), t.size());
     fresh.send_settings_record(bytes(r), r.size());
 
-    QTest::qWait(200);
-    QVERIFY(!device->hasPendingDatagrams());
-    QVERIFY(!loop4.hasPendingDatagrams());
+    using TestSupport::barrierFrame;
+    using TestSupport::firstBeforeBarrier;
+    QCOMPARE(firstBeforeBarrier(*device), barrierFrame());
+    QCOMPARE(firstBeforeBarrier(loop4), barrierFrame());
     if (have6)
-        QVERIFY(!loop6.hasPendingDatagrams());
+        QCOMPARE(firstBeforeBarrier(loop6), barrierFrame());
 }
 
 void TestCommands::followsTheSelection()

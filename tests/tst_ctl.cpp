@@ -108,7 +108,12 @@ struct Sim {
     explicit Sim(const QHostAddress &address, const QString &name = QStringLiteral("QX7316"))
         : device(options(address, name))
     {
-        QObject::connect(&device, &SimDevice::frameReceived, [this](const QByteArray &f) { frames << f; });
+        QObject::connect(&device, &SimDevice::frameReceived, [this](const QByteArray &f) {
+            if (f == barrierFrame())
+                ++barriers;
+            else
+                frames << f;
+        });
         QString why;
         started = device.start(&why);
         if (!started)
@@ -145,17 +150,24 @@ struct Sim {
         return out;
     }
 
-    // Commands received once nothing more arrives for QuietMs.
+    // Returns once everything sent to the device so far has been taken (a
+    // finished qx7316ctl has sent all it will).
+    bool settle() { return barrier.pass(device.options().bindAddress, [this] { return barriers; }); }
+
+    // Commands received, at least `atLeast` and everything sent so far.
     QList<QByteArray> commandsAfterQuiet(int atLeast = 0)
     {
         waitFor([&] { return commands().size() >= atLeast; });
-        QTest::qWait(QuietMs);
+        if (!settle())
+            return commands() << QByteArray("(barrier frame lost)");
         return commands();
     }
 
     SimDevice device;
     QList<QByteArray> frames;
     QUdpSocket side;
+    BarrierSender barrier;
+    int barriers = 0;
     bool started = false;
 };
 
@@ -726,7 +738,7 @@ void TestCtl::badInputSendsNothing()
     QVERIFY2(r.code == 2, qPrintable(describe(r)));
     QCOMPARE(lines(r.err).size(), 1);
     QVERIFY(r.err.startsWith(QLatin1String("qx7316ctl: ")));
-    QTest::qWait(QuietMs);
+    QVERIFY(a.settle());
     QCOMPARE(a.frames, QList<QByteArray>());
 }
 

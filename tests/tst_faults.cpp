@@ -135,7 +135,12 @@ void TestFaults::windowCopes()
         button(b.w, QStringLiteral("btn_scan"))->click();
         button(b.w, QStringLiteral("btn_status"))->click();
         QVERIFY(waitFor([&] { return b.sim.readAllRequests() > asked && b.sim.discoveryRequests() > scans; }));
-        QTest::qWait(QuietMs); // whatever the fault lets through arrives meanwhile
+        // The simulator answered while it took the requests, or answers
+        // after its delay: whatever the fault lets through arrives meanwhile.
+        const int late = b.sim.faults().delayMs;
+        if (late > 0)
+            QTest::qWait(late + 50);
+        TestSupport::drainEvents();
     }
 
     // Only the device's own, whole, current report was ever passed on.
@@ -158,10 +163,10 @@ void TestFaults::windowCopes()
     QCOMPARE(combo(b.w, QStringLiteral("comboBox_devName"))->currentText(),
              QStringLiteral("QUAD SPLIT------127.0.0.2"));
 
-    // Nothing ever went to an address the window was not given.
-    QTest::qWait(QuietMs);
-    QVERIFY(!bystander.hasPendingDatagrams());
-    QVERIFY(!foreign.hasPendingDatagrams());
+    // Nothing ever went to an address the window was not given: a marker
+    // sent to each now is the first datagram it has.
+    QCOMPARE(TestSupport::firstBeforeBarrier(bystander).toHex(' '), barrierFrame().toHex(' '));
+    QCOMPARE(TestSupport::firstBeforeBarrier(foreign).toHex(' '), barrierFrame().toHex(' '));
 }
 
 QTEST_MAIN(TestFaults)

@@ -95,6 +95,9 @@ QByteArray corrupted(QByteArray frame, int at)
 
 using TestSupport::Datagram;
 using TestSupport::receive;
+using TestSupport::barrierFrame;
+using TestSupport::drainEvents;
+using TestSupport::firstBeforeBarrier;
 
 QByteArray nameOf(const DevEntry &e) { return QByteArray(e.name, e.nameLength); }
 
@@ -263,9 +266,8 @@ void TestLink::scanSendsOneRequest()
     QVERIFY(receive(*device2, &request));
     QCOMPARE(request.bytes.toHex(' '), ScanRequest.toHex(' '));
     QVERIFY(request.port != 0);
-    QTest::qWait(200);
-    QVERIFY(!device2->hasPendingDatagrams());
-    QVERIFY(!device3->hasPendingDatagrams()); // not a scan target
+    QCOMPARE(firstBeforeBarrier(*device2), barrierFrame());
+    QCOMPARE(firstBeforeBarrier(*device3), barrierFrame()); // not a scan target
     QCOMPARE(scanner->GetDevCount(), 0);
     QCOMPARE(spy.count(), 0);
 }
@@ -285,7 +287,7 @@ void TestLink::scanEmptiesTheTable()
     QCOMPARE(e.address, quint32(0));
     QCOMPARE(e.nameLength, 0);
     QCOMPARE(int(e.id[0]), 0);
-    QTest::qWait(200);
+    drainEvents();
     QCOMPARE(scanner->GetDevCount(), 0);
     QCOMPARE(spy.count(), 1);
 }
@@ -505,7 +507,7 @@ void TestLink::reportAssembly()
         QUdpSocket &sender = senders.at(i) == 2 ? *device2 : *device3;
         sender.writeDatagram(datagrams.at(i), Tool, Port);
         // Let each datagram be read on its own, as separate arrivals would be.
-        QTest::qWait(20);
+        drainEvents();
     }
     // A last report marks the end, and shows that the buffer was left clean.
     const QByteArray marker = report(99);
@@ -764,8 +766,11 @@ void TestLink::logLines()
 
     QByteArrayList at2;
     Datagram d;
-    while (receive(*device2, &d, arrived.size() > at2.size() ? 3000 : 200))
+    while (at2.size() < arrived.size() && receive(*device2, &d, 3000))
         at2 << d.bytes;
+    const QByteArray next = firstBeforeBarrier(*device2); // nothing more came
+    if (next != barrierFrame())
+        at2 << next;
     QCOMPARE(at2, arrived);
 }
 

@@ -190,14 +190,18 @@ private slots:
 
 private:
     void startConnected();
+    bool settle();
 
     std::unique_ptr<Vanto_Widget> window;
+    std::unique_ptr<Vanto_Widget> formWindow; // shared by the rows of formTree
     std::unique_ptr<SimDevice> device;
     std::unique_ptr<QSignalSpy> frames; // every frame the device received
 };
 
 void TestMainWindow::cleanup()
 {
+    if (qstrcmp(QTest::currentTestFunction(), "formTree") != 0)
+        formWindow.reset();
     frames.reset();
     window.reset();
     device.reset();
@@ -226,6 +230,28 @@ void TestMainWindow::startConnected()
     QCOMPARE(readAlls(*frames), 1);
     QVERIFY(find(window.get(), QStringLiteral("stackedWidget"))->isVisible());
     frames->clear();
+}
+
+// Returns once every frame sent to the device so far has reached it: a
+// barrier frame sent now arrives behind them. The barrier is not kept among
+// the frames.
+bool TestMainWindow::settle()
+{
+    using TestSupport::barrierFrame;
+    TestSupport::drainEvents();
+    QUdpSocket marker;
+    marker.bind(TestSupport::BarrierAddress, 0);
+    marker.writeDatagram(barrierFrame(), DeviceAddress, 7000);
+    auto barrierAt = [this] {
+        for (int i = 0; i < frames->count(); ++i)
+            if (frames->at(i).at(0).toByteArray() == barrierFrame())
+                return i;
+        return -1;
+    };
+    const bool seen = TestSupport::waitUntil([&] { return barrierAt() >= 0; }, 5000);
+    if (seen)
+        frames->removeAt(barrierAt());
+    return seen;
 }
 
 // --- start ----------------------------------------------------------------
@@ -306,9 +332,10 @@ void TestMainWindow::startState()
         QVERIFY(find(w, QStringLiteral("btn_status"))->isHidden());
     }
 
-    QTest::qWait(300);
-    QVERIFY2(!atDevice.hasPendingDatagrams(), "a datagram reached 127.0.0.2:7000");
-    QVERIFY2(!atLoopback.hasPendingDatagrams(), "a datagram reached 127.0.0.1:7000");
+    QVERIFY2(TestSupport::firstBeforeBarrier(atDevice) == TestSupport::barrierFrame(),
+             "a datagram reached 127.0.0.2:7000");
+    QVERIFY2(TestSupport::firstBeforeBarrier(atLoopback) == TestSupport::barrierFrame(),
+             "a datagram reached 127.0.0.1:7000");
 }
 
 void TestMainWindow::startLists_data()
@@ -490,7 +517,10 @@ void TestMainWindow::formTree()
     QFETCH(QString, layout);
     QFETCH(QRect, cell);
 
-    window = makeWindow();
+    // The rows only read the form, never change it: one window serves them all.
+    if (!formWindow)
+        formWindow = makeWindow();
+    const Vanto_Widget *window = formWindow.get();
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     const auto matches = window->findChildren<QWidget *>(name);
     QCOMPARE(matches.size(), 1);
@@ -501,7 +531,7 @@ void TestMainWindow::formTree()
     if (!rect.isNull())
         QCOMPARE(widget->geometry(), rect);
     if (!layout.isEmpty()) {
-        const auto *grid = find<QGridLayout>(window.get(), layout);
+        const auto *grid = find<QGridLayout>(window, layout);
         const int index = grid->indexOf(const_cast<QWidget *>(widget));
         QVERIFY2(index >= 0, "not in its grid layout");
         int row, column, rowSpan, columnSpan;
@@ -713,7 +743,7 @@ void TestMainWindow::navigation()
     const int from = id == 1 ? 2 : 1;
     QTest::mouseClick(find<QPushButton>(w, QLatin1String(NavigationButtons[from])), Qt::LeftButton);
     QCOMPARE(stack->currentIndex(), from);
-    QTest::qWait(100);
+    QVERIFY(settle());
     frames->clear();
 
     if (key) {
@@ -733,7 +763,7 @@ void TestMainWindow::navigation()
 
     if (id == 0)
         QTRY_COMPARE_WITH_TIMEOUT(readAlls(*frames), 1, 3000);
-    QTest::qWait(300);
+    QVERIFY(settle());
     QCOMPARE(frames->count(), id == 0 ? 1 : 0);
     QCOMPARE(readAlls(*frames), id == 0 ? 1 : 0);
 }
@@ -750,7 +780,7 @@ void TestMainWindow::statusAlwaysReads()
     QTest::mouseClick(status, Qt::LeftButton);
     QTest::mouseClick(status, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(readAlls(*frames), 2, 3000);
-    QTest::qWait(300);
+    QVERIFY(settle());
     QCOMPARE(frames->count(), 2);
     QCOMPARE(stack->currentIndex(), 0);
     QCOMPARE(status->styleSheet(), QString::fromLatin1(Look::ActiveButton));
@@ -817,7 +847,7 @@ void TestMainWindow::languageSwitch()
     QCOMPARE(find(w, QStringLiteral("btn_page6_apply_2"))->isHidden(), applyMode == 0);
     QCOMPARE(devices->count(), 1);
 
-    QTest::qWait(300); // the choices above went to the device; count afresh
+    QVERIFY(settle()); // the choices above went to the device; count afresh
     frames->clear();
 
     for (const int lang : {1, 0, 1}) {
@@ -848,7 +878,7 @@ void TestMainWindow::languageSwitch()
     QCOMPARE(find<QComboBox>(w, QStringLiteral("comboBox_page3_text_color_1"))->itemText(3), QStringLiteral("Megenta"));
     QCOMPARE(find<QPushButton>(w, QStringLiteral("btn_staus_display"))->text(), QStringLiteral("OSD STAUS"));
 
-    QTest::qWait(300);
+    QVERIFY(settle());
     QVERIFY2(frames->isEmpty(), "the language switch sent something to the device");
 }
 

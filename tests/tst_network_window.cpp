@@ -392,7 +392,7 @@ void TestNetworkWindow::rescanKeepsSelection()
         QVERIFY(waitFor([&] { return bench.w.scanner()->GetDevCount() == 2; }));
     }
     QVERIFY(finished.wait(WaitMs));
-    QTest::qWait(QuietMs);
+    QVERIFY(bench.dev.settle() && other.settle());
 
     if (selectedAnswers) {
         QCOMPARE(bench.w.dataLink()->deviceAddress(), QStringLiteral("127.0.0.2"));
@@ -444,7 +444,7 @@ void TestNetworkWindow::lastDeviceIsChosenAgain()
     last.answerDiscovery(QStringLiteral("QX7316"));
     QVERIFY(waitFor([&] { return last.count(readAllRequest()) == 1; }));
     QCOMPARE(w.dataLink()->deviceAddress(), QStringLiteral("127.0.0.3"));
-    QTest::qWait(QuietMs);
+    QVERIFY(first.settle());
     QCOMPARE(first.commands(), QList<QByteArray>());
 }
 

@@ -144,7 +144,7 @@ void TestPagesDevices::twoDevicesInAnswerOrder()
 
     // A scan nobody answers leaves the list as it is.
     button(bench.w, QStringLiteral("btn_scan"))->click();
-    QTest::qWait(QuietMs);
+    QVERIFY(bench.dev.settle() && second.settle()); // the requests are out, no answer is coming
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->currentIndex(), 0);
 }
@@ -209,7 +209,7 @@ void TestPagesDevices::unlistedEntryBeforeDoesNotShiftSelection()
     combo(bench.w, QStringLiteral("comboBox_page6_character_size"))->setCurrentIndex(1);
     QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
     QCOMPARE(bench.dev.commands(), QList<QByteArray>{frame1(0xA5, 1)});
-    QTest::qWait(QuietMs);
+    QVERIFY(other.settle());
     QCOMPARE(other.commands(), QList<QByteArray>());
 }
 

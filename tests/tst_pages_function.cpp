@@ -78,7 +78,7 @@ void TestPagesFunction::loadDefaultsSendsOnlyTheDefaultRecord()
     combo(w, "comboBox_page6_setting")->setCurrentIndex(1);
     QVERIFY(!button(w, "btn_page6_apply_2")->isHidden());
     QVERIFY(b.waitFrames(55));
-    QTest::qWait(QuietMs);
+    QVERIFY(b.settle());
     b.frames.clear();
 
     button(w, "btn_page6_load_defaults")->click();
@@ -149,7 +149,7 @@ void TestPagesFunction::applySendsRecordOfThePages()
     typeAndReturn(edit(w, "lineEdit_page3_content_3"), QString());
     typeAndReturn(edit(w, "lineEdit_page3_content_4"), QStringLiteral("0123456789abcdef"));
     QVERIFY(b.waitFrames(7));
-    QTest::qWait(QuietMs);
+    QVERIFY(b.settle());
     b.frames.clear();
 
     combo(w, "comboBox_page6_setting")->setCurrentIndex(1);
@@ -334,7 +334,7 @@ void TestPagesFunction::nestedPressesHoldTheGuard()
     combo(w, "comboBox_page4_channel_3")->setCurrentIndex(4);
     button(w, "btn_page6_save_settings")->click();
     QVERIFY(QFileInfo::exists(dir.file(QStringLiteral("userSettings_qx7316.ini"))));
-    QTest::qWait(QuietMs);
+    QVERIFY(b.settle());
     b.frames.clear();
 
     // Load Settings pressed 50 ms into Load Defaults' wait.

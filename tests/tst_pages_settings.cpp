@@ -176,7 +176,7 @@ void TestPagesSettings::saveThenLoadBringsEverythingBack()
     combo(w, "comboBox_page2_switch_source")->setCurrentIndex(2);
     typeAndReturn(edit(w, "lineEdit_page1_custom_name"), QStringLiteral("Other"));
     QVERIFY(snapshotDiff(snapshot(w), saved) != QString());
-    QTest::qWait(QuietMs);
+    QVERIFY(b.settle());
     b.frames.clear();
 
     button(w, "btn_page6_load_settings")->click();
@@ -288,7 +288,7 @@ void TestPagesSettings::loadWithoutFileChangesNothing()
     changeEverything(w);
     typeAndReturn(edit(w, "lineEdit_page1_custom_name"), QStringLiteral("Mine"));
     const Snapshot before = snapshot(w);
-    QTest::qWait(QuietMs);
+    QVERIFY(b.settle());
     b.frames.clear();
 
     button(w, "btn_page6_load_settings")->click();
@@ -349,7 +349,7 @@ void TestPagesSettings::damagedKeys()
         else
             file.remove(key);
     }
-    QTest::qWait(QuietMs);
+    QVERIFY(b.settle());
     b.frames.clear();
 
     button(w, "btn_page6_load_settings")->click();

@@ -82,13 +82,13 @@ QByteArray scanFrame()
 QList<QNetworkDatagram> collect(QUdpSocket &socket, int count)
 {
     QList<QNetworkDatagram> got;
-    QElapsedTimer timer;
-    timer.start();
-    while (got.size() < count && timer.elapsed() < WaitMs) {
-        QTest::qWait(5);
-        while (socket.hasPendingDatagrams() && got.size() < 100)
-            got << socket.receiveDatagram();
-    }
+    TestSupport::waitUntil(
+        [&] {
+            while (socket.hasPendingDatagrams() && got.size() < 100)
+                got << socket.receiveDatagram();
+            return got.size() >= count;
+        },
+        WaitMs);
     return got;
 }
 
@@ -743,8 +743,7 @@ void TestSimDevice::faults()
 
     const QList<Answer> got = answersIn(collect(answers, datagrams));
     QCOMPARE(got.size(), datagrams);
-    QTest::qWait(100);
-    QVERIFY2(!answers.hasPendingDatagrams(), "more datagrams than expected");
+    QVERIFY2(TestSupport::firstBeforeBarrier(answers) == TestSupport::barrierFrame(), "more datagrams than expected");
     for (const Answer &a : got)
         QCOMPARE(a.from, DeviceAddress);
     const QString problem = check(got, clean, *device);
@@ -760,7 +759,7 @@ void TestSimDevice::dropFollowsItsSeed()
         QString arrived;
         for (int i = 0; i < 40; ++i) {
             send(frame0(ReadAll));
-            if (!QTest::qWaitFor([&] { return device->readAllRequests() == i + 1; }, WaitMs))
+            if (!TestSupport::waitUntil([&] { return device->readAllRequests() == i + 1; }, WaitMs))
                 return QStringLiteral("request %1 not taken").arg(i);
             // Loopback delivers while the device sends: it is here or lost.
             const bool here = tool->hasPendingDatagrams();
@@ -794,7 +793,10 @@ void TestSimDevice::stopAfterReports()
     send(scanFrame(), &asker);
     send(frame1(LayoutMode, 4));
     QTRY_COMPARE_WITH_TIMEOUT(log->count(), 5, WaitMs);
-    QCOMPARE(collect(*tool, 3).size(), 2);
+    QCOMPARE(collect(*tool, 2).size(), 2);
+    // It took all five frames (the log says so) and answered at once: a
+    // third report would be queued ahead of this marker.
+    QCOMPARE(TestSupport::firstBeforeBarrier(*tool), TestSupport::barrierFrame());
     QVERIFY(!asker.hasPendingDatagrams());
     QCOMPARE(log->at(2).first().toString(), QStringLiteral("read-all from 127.0.0.1 (stopped)"));
     QCOMPARE(log->at(3).first().toString(),

@@ -64,7 +64,16 @@ void Vanto_Widget::put_column(const ColumnUi &c, int input, const Value &value)
     if (c.list)
         (row.*c.list)->setCurrentIndex(value.index);
     else
-        (row.*c.text)->setText(value.text);
+        show_text(row.*c.text, value.text);
+}
+
+// A line edit takes a text only when it shows another one or the user has
+// edited it (setText also clears the edited flag); setting the same text
+// again costs a relayout of the field on every report.
+void Vanto_Widget::show_text(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() != text || edit->isModified())
+        edit->setText(text);
 }
 
 QComboBox *Vanto_Widget::global_list(DeviceSettings::GlobalId id) const

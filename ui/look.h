@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 // Every style sheet the window sets, in one place. They are kept exactly as
 // the product has always shipped them, blanks and doubled semicolons included.
@@ -57,6 +58,14 @@ inline constexpr const char *BorderColorNames[4] = {"White", "Red", "Green", "Bl
 inline constexpr const char *PreviewBorder = "QGroupBox{border:2px solid %1;}"; // %1: colour name
 inline constexpr const char *PreviewNoBorder = "QGroupBox{border:0px solid ;}";
 inline constexpr const char *PreviewLabel = "%1;%2;"; // text fragment, background fragment
+
+// Sets a style sheet only when it differs from the widget's: Qt re-polishes
+// the widget and everything in it on every call, even for the same text.
+inline void restyle(QWidget *widget, const QString &style)
+{
+    if (widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
 
 // The window names its font "Microsoft YaHei" (also "微软雅黑"). Where that
 // font is missing, a CJK font of similar width keeps captions from clipping.

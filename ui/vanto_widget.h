@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include "fourscren.h"
 #include "scan_addresses.h"
 #include "settings_record.h"
+#include "value_codes.h"
 
 class Vanto7356_workdata;
 class QButtonGroup;
@@ -174,12 +177,15 @@ private:
     // Output page and preview (pages/output_page.cpp, pages/quad_preview.cpp)
     void setup_mode_buttons();
     void apply_border_enable(int index);
-    void reset_mode_buttons();
+    void show_mode_buttons(int on);
+    // Style sheets of the preview. While a batch is open only the last
+    // sheet asked for each widget is kept, and set when the batch ends.
+    void set_style(QWidget *widget, const QString &style);
+    void flush_styles();
     void compose_umd_style(int i);
     void compose_status_style(int i);
-    void apply_border_style();
+    void apply_border_style(bool windowsToo = true);
     void clear_window_borders();
-    void show_all_windows();
     void arrange_preview(int mode);
 
     // The settings of one input, one row each: the link's column, its widget
@@ -200,6 +206,7 @@ private:
     DeviceSettings::Value column_value(const ColumnUi &c, int input) const;
     void put_column(const ColumnUi &c, int input, const DeviceSettings::Value &value);
     void put_settings(const SettingsRecord &record);
+    static void show_text(QLineEdit *edit, const QString &text);
 
     // Overlay pages (pages/overlay_pages.cpp)
     void columnChanged(Column id, int i, int index);
@@ -221,11 +228,15 @@ private:
     QString line_edit_style;
     QButtonGroup *btnGrp = nullptr;
     QButtonGroup *btnGrpMode = nullptr;
+    std::array<QPushButton *, ValueCodes::LayoutModeCount> mode_buttons{};
+    std::array<std::array<QIcon, 2>, ValueCodes::LayoutModeCount> mode_icons; // off, on
     QString umd_text_color[4];
     QString umd_background_color[4];
     QString status_text_color[4];
     QString status_background_color[4];
     QString border_color_name;
+    bool batching_styles = false;
+    QHash<QWidget *, QString> pending_styles;
     bool switching_language = false;
     bool loading_settings = false;
     bool applying_report = true; // nothing is sent before the first report

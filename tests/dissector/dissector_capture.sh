@@ -38,10 +38,11 @@ timeout 100 "$sim" --bind 127.0.0.2 --quiet &
 sim_pid=$!
 QX_DISSECTOR_NETNS=1 timeout 60 "$driver"
 
-# The driver's last datagram is a marker; wait (bounded) until it is on file.
-for _ in $(seq 25); do
-    timeout 10 tshark -n -r "$capture" -Y 'udp contains "qx7316-capture-end"' 2>/dev/null | grep -q . && break
-    sleep 0.2
+# The driver's last datagram is a marker; wait (bounded) until it is on file
+# (the capture keeps each datagram's bytes as they were).
+for _ in $(seq 100); do
+    grep -qa "qx7316-capture-end" "$capture" 2>/dev/null && break
+    sleep 0.05
 done
 kill "$sim_pid" 2>/dev/null || true
 kill -TERM "$capture_pid" 2>/dev/null || true
@@ -56,39 +57,9 @@ check() { # description, then the command whose success means pass
 }
 decode() { timeout 60 tshark -n -r "$capture" -X lua_script:"$lua" "$@" 2>>"$work/decode.err"; }
 # Each helper fails when tshark fails (a bad filter must not pass as "nothing found").
-# Outputs are kept per filter: one tshark run serves every line about it.
-declare -A details infos
-shows() {
-    if [ -z "${details[$1]+set}" ]; then details[$1]="$(decode -V -O qx7316 -Y "$1")" || return 1; fi
-    grep -qF -- "$2" <<<"${details[$1]}"
-}
-info_has() {
-    if [ -z "${infos[$1]+set}" ]; then infos[$1]="$(decode -T fields -e _ws.col.Info -Y "$1")" || return 1; fi
-    grep -qF -- "$2" <<<"${infos[$1]}"
-}
-no_packets() { local out; out="$(decode "${@:2}" -Y "$1")" || return 1; [ -z "$out" ]; }
-some_packets() { local out; out="$(decode "${@:2}" -Y "$1")" || return 1; [ -n "$out" ]; }
-decode_all() { decode -V >"$work/all.txt"; }
-# A Lua error or an exception the dissector let through shows in the text.
-no_dissector_errors() { ! grep -qiE "lua error|malformed packet|dissector bug" "$work/all.txt" "$work/decode.err"; }
-
-check "whole capture decodes" decode_all
-check "no Lua error or exception while decoding" no_dissector_errors
-check "every datagram on port 7000 goes to the dissector" no_packets 'udp && !qx7316'
-check "frames from the simulator and the tool's senders all pass the checksum" \
-    no_packets 'qx7316.checksum.bad && udp.srcport == 7000'
-check "the scanner port preference takes the protocol" \
-    no_packets 'udp && !qx7316' -o qx7316.device_port:7100 -o qx7316.scanner_port:7000
-check "with both ports moved away only the heuristic finds frames" \
-    no_packets 'qx7316' -o qx7316.device_port:7100 -o qx7316.scanner_port:0 --disable-heuristic qx7316_udp
-check "the heuristic finds a whole frame on another port" \
-    some_packets 'qx7316.type == "Status report"' -o qx7316.device_port:7100 -o qx7316.scanner_port:0
 
 # Display filter | text the detail view (-V) of the matching packets must hold.
-while IFS='|' read -r filter expected; do
-    [ -n "$filter" ] || continue
-    check "$filter shows '$expected'" shows "$filter" "$expected"
-done <<'EOF'
+mapfile -t detail_checks <<'EOF'
 qx7316.type == "Discovery request"|Identification: discovery request (0x81ff)
 qx7316.type == "Discovery answer"|Device name: QX7316
 qx7316.type == "Discovery answer"|Version: V1.2.3.4
@@ -137,12 +108,8 @@ qx7316.truncated.expert|Frame cut off after its start bytes
 qx7316.junk|Bytes outside any frame: 78 79 7a
 udp contains "qx7316-capture-end"|Bytes outside any frame
 EOF
-
 # Display filter | text the Info column of the matching packets must hold.
-while IFS='|' read -r filter expected; do
-    [ -n "$filter" ] || continue
-    check "$filter Info holds '$expected'" info_has "$filter" "$expected"
-done <<'EOF'
+mapfile -t info_checks <<'EOF'
 qx7316.code == 0x94|Layout mode 3 (button 4)
 qx7316.type == "Status report"|Status report from QX7316
 qx7316.code == 0x99|UMD text input 2 "AB"
@@ -150,6 +117,98 @@ qx7316.type == "Discovery answer"|Discovery answer from QX7316
 qx7316.junk && qx7316.code == 0x93|3 junk bytes; Border colour Green; Border enable Border OFF
 qx7316.checksum.bad|Output format 1080i60 [bad checksum]
 EOF
+
+# Two passes over the capture serve every check about a filter: the detail
+# view and the Info column of every packet, and, noted by a Lua listener per
+# filter during the first pass, the packets each filter matches.
+declare -A index_of
+filters=()
+for line in "${detail_checks[@]}" "${info_checks[@]}"; do
+    [ -n "$line" ] || continue
+    f="${line%%|*}"
+    [ -z "${index_of[$f]+set}" ] || continue
+    index_of[$f]=${#filters[@]}
+    filters+=("$f")
+done
+marks_lua="$work/marks.lua"
+{
+    echo 'local out = assert(io.open(os.getenv("QX_MARKS"), "w"))'
+    echo 'local filters = {'
+    for f in "${filters[@]}"; do printf '    [==[%s]==],\n' "$f"; done
+    echo '}'
+    cat <<'LUA'
+-- One listener per filter writes "INDEX FRAME" for each packet it matches,
+-- "INDEX bad" for a filter that does not compile. They are made when the
+-- capture is opened: only then are the dissector's fields known.
+local made = false
+local marks = Proto("qx7316marks", "qx7316 test marks")
+function marks.init()
+    if made then return end
+    made = true
+    for i, filter in ipairs(filters) do
+        local ok, listener = pcall(Listener.new, nil, filter)
+        if ok then
+            function listener.packet(pinfo)
+                out:write(i - 1, " ", pinfo.number, "\n")
+                out:flush()
+            end
+        else
+            out:write(i - 1, " bad\n")
+            out:flush()
+        end
+    end
+end
+LUA
+} >"$marks_lua"
+: >"$work/marks.txt"
+passes() {
+    QX_MARKS="$work/marks.txt" decode -X lua_script:"$marks_lua" -V -O qx7316 >"$work/detail.txt" &&
+        decode -T fields -e frame.number -e _ws.col.Info >"$work/info.txt"
+}
+# The packets a filter matched, blank-separated; fails for a bad filter.
+frames_of() {
+    local i="${index_of[$1]}"
+    ! grep -qx "$i bad" "$work/marks.txt" || return 1
+    awk -v i="$i" '$1 == i { printf "%s ", $2 }' "$work/marks.txt"
+}
+shows() {
+    local frames; frames="$(frames_of "$1")" || return 1
+    awk -v want="$frames" 'BEGIN { n = split(want, a, " "); for (k = 1; k <= n; k++) keep[a[k]] = 1 }
+        /^Frame [0-9]+:/ { cur = $2; sub(":", "", cur) }
+        cur in keep' "$work/detail.txt" | grep -F -- "$2" >/dev/null # no -q: awk must not die of SIGPIPE
+}
+info_has() {
+    local frames; frames="$(frames_of "$1")" || return 1
+    awk -F '\t' -v want="$frames" 'BEGIN { n = split(want, a, " "); for (k = 1; k <= n; k++) keep[a[k]] = 1 }
+        $1 in keep { print $2 }' "$work/info.txt" | grep -F -- "$2" >/dev/null
+}
+no_packets() { local out; out="$(decode "${@:2}" -Y "$1")" || return 1; [ -z "$out" ]; }
+some_packets() { local out; out="$(decode "${@:2}" -Y "$1")" || return 1; [ -n "$out" ]; }
+decode_all() { decode -V >"$work/all.txt"; }
+# A Lua error or an exception the dissector let through shows in the text.
+no_dissector_errors() { ! grep -qiE "lua error|malformed packet|dissector bug" "$work/all.txt" "$work/decode.err"; }
+
+check "whole capture decodes" decode_all
+check "no Lua error or exception while decoding" no_dissector_errors
+check "every datagram on port 7000 goes to the dissector" no_packets 'udp && !qx7316'
+check "frames from the simulator and the tool's senders all pass the checksum" \
+    no_packets 'qx7316.checksum.bad && udp.srcport == 7000'
+check "the scanner port preference takes the protocol" \
+    no_packets 'udp && !qx7316' -o qx7316.device_port:7100 -o qx7316.scanner_port:7000
+check "with both ports moved away only the heuristic finds frames" \
+    no_packets 'qx7316' -o qx7316.device_port:7100 -o qx7316.scanner_port:0 --disable-heuristic qx7316_udp
+check "the heuristic finds a whole frame on another port" \
+    some_packets 'qx7316.type == "Status report"' -o qx7316.device_port:7100 -o qx7316.scanner_port:0
+
+check "detail view and Info column of every packet, and the packets of each filter" passes
+while IFS='|' read -r filter expected; do
+    [ -n "$filter" ] || continue
+    check "$filter shows '$expected'" shows "$filter" "$expected"
+done < <(printf '%s\n' "${detail_checks[@]}")
+while IFS='|' read -r filter expected; do
+    [ -n "$filter" ] || continue
+    check "$filter Info holds '$expected'" info_has "$filter" "$expected"
+done < <(printf '%s\n' "${info_checks[@]}")
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed; tshark said:"; grep -v "could be dangerous" "$work/decode.err" || true

@@ -35,11 +35,19 @@ void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index)
 {
     if (index >= 0 && index < 4)
         border_color_name = QString::fromLatin1(Look::BorderColorNames[index]);
-    apply_border_style();
+    // Five widgets' sheets change with the colour: each is worked out once
+    // and set once (Qt re-polishes a subtree per sheet), and the preview
+    // shows the new colour before the command leaves.
+    const bool batch = !batching_styles;
+    batching_styles = true;
     // A report, a file or a language switch can set the colour while the
     // border is off; the windows then stay without a border.
-    if (ui->comboBox_page2_border_enable->currentIndex() == 0)
+    const bool off = ui->comboBox_page2_border_enable->currentIndex() == 0;
+    apply_border_style(!off);
+    if (off)
         clear_window_borders();
+    if (batch)
+        flush_styles();
     if (listMaySend())
         workdata->send_border_color(quint8(index));
 }
@@ -68,19 +76,28 @@ void Vanto_Widget::apply_border_enable(int index)
 
 void Vanto_Widget::setup_mode_buttons()
 {
-    reset_mode_buttons();
+    // Looked up and loaded once: a report shows the layout every time.
     btnGrpMode = new QButtonGroup(this);
-    for (int id = 0; id < ValueCodes::LayoutModeCount; ++id)
-        btnGrpMode->addButton(findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(id + 1)), id);
+    for (int id = 0; id < ValueCodes::LayoutModeCount; ++id) {
+        auto *button = findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(id + 1));
+        mode_buttons[size_t(id)] = button;
+        mode_icons[size_t(id)] = {modeIcon(id + 1, false), modeIcon(id + 1, true)};
+        btnGrpMode->addButton(button, id);
+    }
     connect(btnGrpMode, &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrpMode_clicked);
+    show_mode_buttons(-1);
 }
 
-void Vanto_Widget::reset_mode_buttons()
+// Every layout button in the normal style with its plain icon, the one of
+// layout `on` (if any) with its lit icon. Only what differs is touched.
+void Vanto_Widget::show_mode_buttons(int on)
 {
-    for (int n = 1; n <= ValueCodes::LayoutModeCount; ++n) {
-        auto *button = findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(n));
-        button->setStyleSheet(normal_button_style);
-        button->setIcon(modeIcon(n, false));
+    for (int id = 0; id < ValueCodes::LayoutModeCount; ++id) {
+        QPushButton *button = mode_buttons[size_t(id)];
+        Look::restyle(button, normal_button_style);
+        const QIcon &icon = mode_icons[size_t(id)][id == on ? 1 : 0];
+        if (button->icon().cacheKey() != icon.cacheKey())
+            button->setIcon(icon);
         button->setIconSize(IconSize);
     }
 }
@@ -88,7 +105,7 @@ void Vanto_Widget::reset_mode_buttons()
 void Vanto_Widget::btnGrpMode_clicked(uint8_t idx)
 {
     layout_mode = idx;
-    reset_mode_buttons();
+    show_mode_buttons(idx < ValueCodes::LayoutModeCount ? idx : -1);
 
     // Layouts 16 to 19 put input 3 or 4 in the large window and 1 or 2 in the inset.
     static const char *const big[] = {"SDI 3", "SDI 3", "SDI 4", "SDI 4"};
@@ -98,11 +115,6 @@ void Vanto_Widget::btnGrpMode_clicked(uint8_t idx)
     rows[1].umdLabel->setText(QString::fromLatin1(swapped ? inset[idx - 16] : "SDI 2"));
 
     if (idx < ValueCodes::LayoutModeCount) {
-        auto *button = findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(idx + 1));
-        button->setStyleSheet(normal_button_style);
-        button->setIcon(modeIcon(idx + 1, true));
-        button->setIconSize(IconSize);
-        show_all_windows();
         arrange_preview(idx);
     }
 

@@ -4,37 +4,49 @@
 #include "layout_geometry.h"
 #include "look.h"
 
+void Vanto_Widget::set_style(QWidget *widget, const QString &style)
+{
+    if (batching_styles)
+        pending_styles.insert(widget, style);
+    else
+        Look::restyle(widget, style);
+}
+
+void Vanto_Widget::flush_styles()
+{
+    batching_styles = false;
+    for (auto it = pending_styles.cbegin(); it != pending_styles.cend(); ++it)
+        Look::restyle(it.key(), it.value());
+    pending_styles.clear();
+}
+
 void Vanto_Widget::compose_umd_style(int i)
 {
-    rows[size_t(i)].umdLabel->setStyleSheet(
-        QString::fromLatin1(Look::PreviewLabel).arg(umd_text_color[i]).arg(umd_background_color[i]));
+    set_style(rows[size_t(i)].umdLabel,
+                  QString::fromLatin1(Look::PreviewLabel).arg(umd_text_color[i]).arg(umd_background_color[i]));
 }
 
 void Vanto_Widget::compose_status_style(int i)
 {
-    rows[size_t(i)].osdLabel->setStyleSheet(
-        QString::fromLatin1(Look::PreviewLabel).arg(status_text_color[i]).arg(status_background_color[i]));
+    set_style(rows[size_t(i)].osdLabel,
+                  QString::fromLatin1(Look::PreviewLabel).arg(status_text_color[i]).arg(status_background_color[i]));
 }
 
-void Vanto_Widget::apply_border_style()
+void Vanto_Widget::apply_border_style(bool windowsToo)
 {
     const QString style = QString::fromLatin1(Look::PreviewBorder).arg(border_color_name);
-    ui->groupBox->setStyleSheet(style);
-    for (const InputRow &row : rows)
-        row.window->setStyleSheet(style);
+    set_style(ui->groupBox, style);
+    if (windowsToo)
+        for (const InputRow &row : rows)
+            set_style(row.window, style);
 }
 
 void Vanto_Widget::clear_window_borders()
 {
     // The frame keeps the border it last received.
+    const QString none = QString::fromLatin1(Look::PreviewNoBorder);
     for (const InputRow &row : rows)
-        row.window->setStyleSheet(QString::fromLatin1(Look::PreviewNoBorder));
-}
-
-void Vanto_Widget::show_all_windows()
-{
-    for (const InputRow &row : rows)
-        row.window->setVisible(true);
+        set_style(row.window, none);
 }
 
 void Vanto_Widget::arrange_preview(int mode)
@@ -43,8 +55,10 @@ void Vanto_Widget::arrange_preview(int mode)
     for (int i = 0; i < 4; ++i) {
         const InputRow &row = rows[size_t(i)];
         const LayoutGeometry::WindowPlace &place = places[size_t(i)];
+        // Shown or hidden straight away: hiding a window only to show it
+        // again costs two layout passes on every report.
         if (!place.shown) {
-            row.window->hide();
+            row.window->setVisible(false);
             continue;
         }
         row.window->setGeometry(place.rect);
@@ -52,5 +66,6 @@ void Vanto_Widget::arrange_preview(int mode)
         row.osdLabel->move(labels.osd);
         row.meterLabel->move(labels.meter);
         row.umdLabel->move(labels.umd);
+        row.window->setVisible(true);
     }
 }

@@ -12,10 +12,14 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     const SettingsRecord &r = report->record;
 
     applying_report = true;
-    ui->lineEdit_page1_custom_name->setText(ValueCodes::displayName(r.deviceName));
-    ui->lineEdit_page1_firmware_version->setText(report->firmwareText());
+    // The preview's sheets are set once, as they stand at the end: a report
+    // changing both colours of a label, or the border's colour and switch,
+    // would otherwise restyle the same widgets twice.
+    batching_styles = true;
+    show_text(ui->lineEdit_page1_custom_name, ValueCodes::displayName(r.deviceName));
+    show_text(ui->lineEdit_page1_firmware_version, report->firmwareText());
     ui->comboBox_page2_output_format->setCurrentIndex(r.outputFormat);
-    ui->lineEdit_page1_output_status->setText(ui->comboBox_page2_output_format->currentText());
+    show_text(ui->lineEdit_page1_output_status, ui->comboBox_page2_output_format->currentText());
     ui->comboBox_page2_border_color->setCurrentIndex(r.borderColor);
     btnGrpMode_clicked(uint8_t(r.layoutMode));
     apply_border_enable(r.borderEnable);
@@ -31,5 +35,6 @@ void Vanto_Widget::reading_device_information(QByteArray data)
         }
     }
     ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
+    flush_styles();
     applying_report = false;
 }
