@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QTimer>
 #include <QUdpSocket>
@@ -16,6 +17,43 @@
 class QWidget;
 
 namespace TestSupport {
+
+// Every field of a record that the settings file holds (the device name is
+// not in it).
+inline void compareFileFields(const SettingsRecord &a, const SettingsRecord &b)
+{
+    QCOMPARE(a.outputFormat, b.outputFormat);
+    QCOMPARE(a.borderColor, b.borderColor);
+    QCOMPARE(a.layoutMode, b.layoutMode);
+    QCOMPARE(a.borderEnable, b.borderEnable);
+    QCOMPARE(a.characterSize, b.characterSize);
+    for (size_t i = 0; i < 4; ++i) {
+        QCOMPARE(a.umd[i].enable, b.umd[i].enable);
+        QCOMPARE(a.umd[i].position, b.umd[i].position);
+        QCOMPARE(a.umd[i].textColor, b.umd[i].textColor);
+        QCOMPARE(a.umd[i].backgroundColor, b.umd[i].backgroundColor);
+        QCOMPARE(a.umd[i].text, b.umd[i].text);
+        QCOMPARE(a.meter[i].enable, b.meter[i].enable);
+        QCOMPARE(a.meter[i].position, b.meter[i].position);
+        QCOMPARE(a.meter[i].channel, b.meter[i].channel);
+        QCOMPARE(a.status[i].enable, b.status[i].enable);
+        QCOMPARE(a.status[i].position, b.status[i].position);
+        QCOMPARE(a.status[i].textColor, b.status[i].textColor);
+        QCOMPARE(a.status[i].backgroundColor, b.status[i].backgroundColor);
+    }
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 struct Datagram {
     QByteArray bytes;

@@ -16,6 +16,9 @@ using namespace Pages;
 
 namespace {
 
+using TestSupport::readBytes;
+using TestSupport::writeBytes;
+
 const QHostAddress NobodyAddress{QStringLiteral("127.0.0.4")};
 
 // The 53 keys of the settings file in their order, written out by hand.
@@ -59,17 +62,7 @@ SettingsRecord unusualRecord()
     return r;
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 struct Run {
     int code = -1;

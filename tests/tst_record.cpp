@@ -2,6 +2,7 @@
 
 #include "fourscren.h"
 #include "settings_record.h"
+#include "test_support.h"
 #include "value_codes.h"
 
 #include <QtTest>
@@ -9,6 +10,7 @@
 #include <functional>
 
 namespace {
+
 
 QByteArray hx(const char *hex) { return QByteArray::fromHex(hex); }
 
@@ -32,28 +34,6 @@ SettingsRecord busyRecord()
     return r;
 }
 
-void compareRecords(const SettingsRecord &a, const SettingsRecord &b)
-{
-    QCOMPARE(a.outputFormat, b.outputFormat);
-    QCOMPARE(a.borderColor, b.borderColor);
-    QCOMPARE(a.layoutMode, b.layoutMode);
-    QCOMPARE(a.borderEnable, b.borderEnable);
-    QCOMPARE(a.characterSize, b.characterSize);
-    for (size_t i = 0; i < 4; ++i) {
-        QCOMPARE(a.umd[i].enable, b.umd[i].enable);
-        QCOMPARE(a.umd[i].position, b.umd[i].position);
-        QCOMPARE(a.umd[i].textColor, b.umd[i].textColor);
-        QCOMPARE(a.umd[i].backgroundColor, b.umd[i].backgroundColor);
-        QCOMPARE(a.umd[i].text, b.umd[i].text);
-        QCOMPARE(a.meter[i].enable, b.meter[i].enable);
-        QCOMPARE(a.meter[i].position, b.meter[i].position);
-        QCOMPARE(a.meter[i].channel, b.meter[i].channel);
-        QCOMPARE(a.status[i].enable, b.status[i].enable);
-        QCOMPARE(a.status[i].position, b.status[i].position);
-        QCOMPARE(a.status[i].textColor, b.status[i].textColor);
-        QCOMPARE(a.status[i].backgroundColor, b.status[i].backgroundColor);
-    }
-}
 
 // A checked report frame around a body: byte 17 unused, the body from byte 18.
 QByteArray reportFrame(const QByteArray &body)
@@ -124,7 +104,7 @@ void TestRecord::roundTrip()
     QCOMPARE(encoded.size(), SettingsRecord::Size);
     SettingsRecord expected = r;
     expected.deviceName = QStringLiteral("QX7316");
-    compareRecords(SettingsRecord::decode(encoded), expected);
+    TestSupport::compareFileFields(SettingsRecord::decode(encoded), expected);
 }
 
 void TestRecord::fieldOffsets_data()
@@ -243,7 +223,7 @@ void TestRecord::reportRoundTrip()
     QCOMPARE(back->firmware[1], quint8(7));
     QCOMPARE(back->audioSource, 2);
     QCOMPARE(back->record.deviceName, QStringLiteral("Studio A"));
-    compareRecords(back->record, report.record);
+    TestSupport::compareFileFields(back->record, report.record);
 }
 
 void TestRecord::firmwareText_data()

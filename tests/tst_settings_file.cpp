@@ -7,6 +7,7 @@
 
 #include "settings_file.h"
 #include "settings_record.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,10 @@
 #include <QtTest>
 
 namespace {
+
+using TestSupport::compareFileFields;
+using TestSupport::readBytes;
+using TestSupport::writeBytes;
 
 const QString Fixture = QStringLiteral(SOURCE_DIR "/tests/data/settings_written_by_qt5.ini");
 
@@ -41,40 +46,8 @@ SettingsRecord fixtureRecord()
 }
 
 // Everything the file holds (the device name is not in it).
-void compareFileFields(const SettingsRecord &a, const SettingsRecord &b)
-{
-    QCOMPARE(a.outputFormat, b.outputFormat);
-    QCOMPARE(a.borderColor, b.borderColor);
-    QCOMPARE(a.layoutMode, b.layoutMode);
-    QCOMPARE(a.borderEnable, b.borderEnable);
-    QCOMPARE(a.characterSize, b.characterSize);
-    for (size_t i = 0; i < 4; ++i) {
-        QCOMPARE(a.umd[i].enable, b.umd[i].enable);
-        QCOMPARE(a.umd[i].position, b.umd[i].position);
-        QCOMPARE(a.umd[i].textColor, b.umd[i].textColor);
-        QCOMPARE(a.umd[i].backgroundColor, b.umd[i].backgroundColor);
-        QCOMPARE(a.umd[i].text, b.umd[i].text);
-        QCOMPARE(a.meter[i].enable, b.meter[i].enable);
-        QCOMPARE(a.meter[i].position, b.meter[i].position);
-        QCOMPARE(a.meter[i].channel, b.meter[i].channel);
-        QCOMPARE(a.status[i].enable, b.status[i].enable);
-        QCOMPARE(a.status[i].position, b.status[i].position);
-        QCOMPARE(a.status[i].textColor, b.status[i].textColor);
-        QCOMPARE(a.status[i].backgroundColor, b.status[i].backgroundColor);
-    }
-}
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 } // namespace
 
