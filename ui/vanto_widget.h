@@ -228,7 +228,6 @@ private:
     QString line_edit_style;
     QButtonGroup *btnGrp = nullptr;
     QButtonGroup *btnGrpMode = nullptr;
-    std::array<QPushButton *, ValueCodes::LayoutModeCount> mode_buttons{};
     std::array<std::array<QIcon, 2>, ValueCodes::LayoutModeCount> mode_icons; // off, on
     QString umd_text_color[4];
     QString umd_background_color[4];

@@ -80,7 +80,6 @@ void Vanto_Widget::setup_mode_buttons()
     btnGrpMode = new QButtonGroup(this);
     for (int id = 0; id < ValueCodes::LayoutModeCount; ++id) {
         auto *button = findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(id + 1));
-        mode_buttons[size_t(id)] = button;
         mode_icons[size_t(id)] = {modeIcon(id + 1, false), modeIcon(id + 1, true)};
         btnGrpMode->addButton(button, id);
     }
@@ -93,7 +92,7 @@ void Vanto_Widget::setup_mode_buttons()
 void Vanto_Widget::show_mode_buttons(int on)
 {
     for (int id = 0; id < ValueCodes::LayoutModeCount; ++id) {
-        QPushButton *button = mode_buttons[size_t(id)];
+        QAbstractButton *button = btnGrpMode->button(id);
         Look::restyle(button, normal_button_style);
         const QIcon &icon = mode_icons[size_t(id)][id == on ? 1 : 0];
         if (button->icon().cacheKey() != icon.cacheKey())
