@@ -480,6 +480,9 @@ void TestNetworkWindow::secondCopyLeavesReportsToTheFirst()
         const int readAllsBefore = sim.readAllRequests();
         button(second, QStringLiteral("btn_scan"))->click();
         QVERIFY(waitFor([&] { return sim.readAllRequests() > readAllsBefore; }));
+        // One report at a time: reports that arrive together are applied as
+        // one (the newest), so the refresh waits for the report before it.
+        QVERIFY2(waitFor([&] { return reportsOfFirst() >= 2; }, 2 * WaitMs), "the second copy's report did not reach the first");
         first.write("refresh\n");
         QVERIFY(waitFor([&] { return reportsOfFirst() >= 3; }, 2 * WaitMs));
         QCOMPARE(secondReports.count(), 0);
