@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 
 #ifdef QX_TOOL_WINDOW
@@ -36,7 +37,10 @@ public:
                 getrusage(RUSAGE_SELF, &usage);
                 std::printf("first_paint_ms=%.3f maxrss_kib=%ld\n", ms, usage.ru_maxrss);
                 std::fflush(stdout);
-                QCoreApplication::exit(0);
+                // Gone at once, without tearing the window down: callgrind
+                // counts instructions to the process's end, and taking a
+                // window apart is not starting it.
+                std::_Exit(0);
             });
         }
         return QObject::eventFilter(watched, event);

@@ -3,7 +3,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #ifndef TOOL_PATH
 #error "TOOL_PATH must name the program"

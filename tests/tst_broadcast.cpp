@@ -7,7 +7,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestBroadcast : public QObject
 {

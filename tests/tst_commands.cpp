@@ -6,8 +6,8 @@
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
 
+#include <QTest>
 #include <QUdpSocket>
-#include <QtTest>
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "fourscren.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

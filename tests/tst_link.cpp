@@ -9,10 +9,11 @@
 #include "vanto7356_workdata.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtTest>
 
 #include <cstring>
 #include <functional>

@@ -13,7 +13,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

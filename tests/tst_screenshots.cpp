@@ -11,8 +11,14 @@
 #include "vanto_widget.h"
 #include "fourscren.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
 
 #include <memory>
 
