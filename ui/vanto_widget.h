@@ -178,6 +178,7 @@ private:
     void setup_mode_buttons();
     void apply_border_enable(int index);
     void show_mode_buttons(int on);
+    const QIcon &mode_icon(int id, bool lit);
     // Style sheets of the preview. While a batch is open only the last
     // sheet asked for each widget is kept, and set when the batch ends.
     void set_style(QWidget *widget, const QString &style);
@@ -228,7 +229,7 @@ private:
     QString line_edit_style;
     QButtonGroup *btnGrp = nullptr;
     QButtonGroup *btnGrpMode = nullptr;
-    std::array<std::array<QIcon, 2>, ValueCodes::LayoutModeCount> mode_icons; // off, on
+    std::array<std::array<QIcon, 2>, ValueCodes::LayoutModeCount> mode_icons; // off, on; loaded when first shown
     QString umd_text_color[4];
     QString umd_background_color[4];
     QString status_text_color[4];

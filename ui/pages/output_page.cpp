@@ -76,11 +76,10 @@ void Vanto_Widget::apply_border_enable(int index)
 
 void Vanto_Widget::setup_mode_buttons()
 {
-    // Looked up and loaded once: a report shows the layout every time.
+    // Looked up once: a report shows the layout every time.
     btnGrpMode = new QButtonGroup(this);
     for (int id = 0; id < ValueCodes::LayoutModeCount; ++id) {
         auto *button = findChild<QPushButton *>(QStringLiteral("btn_mode%1").arg(id + 1));
-        mode_icons[size_t(id)] = {modeIcon(id + 1, false), modeIcon(id + 1, true)};
         btnGrpMode->addButton(button, id);
     }
     connect(btnGrpMode, &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrpMode_clicked);
@@ -94,11 +93,22 @@ void Vanto_Widget::show_mode_buttons(int on)
     for (int id = 0; id < ValueCodes::LayoutModeCount; ++id) {
         QAbstractButton *button = btnGrpMode->button(id);
         Look::restyle(button, normal_button_style);
-        const QIcon &icon = mode_icons[size_t(id)][id == on ? 1 : 0];
+        const QIcon &icon = mode_icon(id, id == on);
         if (button->icon().cacheKey() != icon.cacheKey())
             button->setIcon(icon);
         button->setIconSize(IconSize);
     }
+}
+
+// Each icon is read from its image once, when first shown: the lit ones
+// wait for a layout to be chosen, which keeps twenty image reads out of
+// the start.
+const QIcon &Vanto_Widget::mode_icon(int id, bool lit)
+{
+    QIcon &icon = mode_icons[size_t(id)][lit ? 1 : 0];
+    if (icon.isNull())
+        icon = modeIcon(id + 1, lit);
+    return icon;
 }
 
 void Vanto_Widget::btnGrpMode_clicked(uint8_t idx)
