@@ -4,7 +4,9 @@
 # leave this machine even by mistake.
 #
 # Stages, each stopping the script on any failure or sanitizer finding:
-#   1. the normal build (Qt 5) and the whole suite (build/)
+#   1. the normal build (Qt 5) and the whole suite (build/), then the
+#      benchmark programs (not in the default build; built to keep them
+#      compiling)
 #   2. the same against Qt 6 (build-qt6/)
 #   3. the .deb from build/, installed with apt-get; the installed tool is
 #      run and its desktop entry and AppStream file are validated
@@ -53,6 +55,8 @@ run_suite() {
 build_normal() { qx_build "$BUILD_DIR" -DQX_QT_MAJOR=5 -DQX_WERROR=ON; }
 
 test_normal() { run_suite "$BUILD_DIR"; }
+
+build_benchmarks() { cmake --build "$BUILD_DIR" -j"$(nproc)" --target benchmarks; }
 
 build_qt6() { qx_build "$QT6_BUILD_DIR" -DQX_QT_MAJOR=6 -DQX_WERROR=ON; }
 
@@ -108,6 +112,7 @@ main() {
     stage "install missing packages" qx_install_missing
     stage "build" build_normal
     stage "test suite" test_normal
+    stage "build benchmarks" build_benchmarks
     if [ "${QX_QUICK:-0}" != 1 ]; then
         stage "build Qt 6" build_qt6
         stage "test suite Qt 6" test_qt6
