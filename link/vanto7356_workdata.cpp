@@ -7,13 +7,12 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QLockFile>
+#include <QNetworkInterface>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QRegularExpression>
 #include <memory>
-
-#include <QNetworkInterface>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>

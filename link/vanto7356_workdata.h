@@ -93,7 +93,7 @@ private:
     QByteArray receiveBuffer;
     QTimer *readMore;   // continues reading on a later turn of the event loop
     QTimer *replyWatch; // runs from a read-all until a report comes
-    QTimer *readMoreDevice;
+    QTimer *readMoreDevice; // the same for the device's own socket
     bool silent = false;
     PortState port = PortState::Bound;
     bool holdsLock = false;
