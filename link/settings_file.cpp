@@ -56,6 +56,76 @@ bool replaceFile(const QString &from, const QString &to, QString *why)
 #endif
 }
 
+bool anyKey(const QSettings &file, const QVector<FileEntry> &entries)
+{
+    for (const FileEntry &e : entries)
+        if (file.contains(e.key))
+            return true;
+    return false;
+}
+
+// The line of the file that sets `key` ("Section/Name"), for messages; 0
+// when it cannot be told.
+int lineOf(const QByteArray &raw, const QString &key)
+{
+    const int slash = key.indexOf(QLatin1Char('/'));
+    const QString section = key.left(slash);
+    const QString name = key.mid(slash + 1);
+    QString current;
+    const QList<QByteArray> lines = raw.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && current == section && line.left(eq).trimmed() == name)
+            return i + 1;
+    }
+    return 0;
+}
+
+// A value as the file holds it, checked: a list index written as a decimal
+// number in its list's range (-1: saved without a selection), or a text the
+// device can carry.
+bool checkValue(const FileEntry &e, const QVariant &v, Value *out, QString *why)
+{
+    const DeviceSettings::Domain &d = e.column ? e.column->domain : e.global->domain;
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    const bool isList = v.type() == QVariant::StringList;
+#else
+    const bool isList = v.typeId() == QMetaType::QStringList;
+#endif
+    if (isList) {
+        *why = d.isText() ? QStringLiteral("holds a comma: put the text in double quotes")
+                          : QStringLiteral("is not one number");
+        return false;
+    }
+    const QString text = v.toString();
+    if (d.isText()) {
+        if (text.size() > ValueCodes::UmdTextMaxChars) {
+            *why = QStringLiteral("is longer than %1 characters").arg(ValueCodes::UmdTextMaxChars);
+            return false;
+        }
+        for (const QChar c : text)
+            if (c.unicode() > 0xFF) {
+                *why = QStringLiteral("holds a character outside Latin-1");
+                return false;
+            }
+        *out = Value{0, text};
+        return true;
+    }
+    bool ok = false;
+    const int index = text.trimmed().toInt(&ok, 10);
+    if (!ok || (index != -1 && !d.inRange(index))) {
+        *why = QStringLiteral("is not a number from 0 to %1").arg(d.count - 1);
+        return false;
+    }
+    *out = Value{index, QString()};
+    return true;
+}
+
 } // namespace
 
 QString defaultFileName()
@@ -63,47 +133,97 @@ QString defaultFileName()
     return QStringLiteral("userSettings_qx7316.ini");
 }
 
-bool read(const QString &path, SettingsRecord *record, QString *error)
+bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
 {
+    auto refuse = [result](const QString &english, const QString &chinese) {
+        result->error = english;
+        result->errorChinese = chinese;
+        return false;
+    };
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(error, QStringLiteral("%1: no such file").arg(path));
+        return refuse(QStringLiteral("%1: no such file").arg(path), QStringLiteral("%1：文件不存在").arg(path));
     if (!info.isFile())
-        return fail(error, QStringLiteral("%1: not a file").arg(path));
+        return refuse(QStringLiteral("%1: not a file").arg(path), QStringLiteral("%1：不是文件").arg(path));
     if (info.size() > MaxFileSize)
-        return fail(error, QStringLiteral("%1: larger than %2 bytes, not a settings file").arg(path).arg(MaxFileSize));
+        return refuse(QStringLiteral("%1: larger than %2 bytes, not a settings file").arg(path).arg(MaxFileSize),
+                      QStringLiteral("%1：大于 %2 字节，不是设置文件").arg(path).arg(MaxFileSize));
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("%1: cannot be read: %2").arg(path, probe.errorString()));
+        return refuse(QStringLiteral("%1: cannot be read: %2").arg(path, probe.errorString()),
+                      QStringLiteral("%1：无法读取：%2").arg(path, probe.errorString()));
+    const QByteArray raw = probe.readAll();
     probe.close();
 
     const std::unique_ptr<QSettings> file = open(path);
     const QVector<FileEntry> entries = DeviceSettings::fileEntries();
-    bool anyKey = false;
-    for (const FileEntry &e : entries)
-        anyKey = anyKey || file->contains(e.key);
-    if (!anyKey)
-        return fail(error, QStringLiteral("%1: holds no settings").arg(path));
-
-    SettingsRecord r;
+    if (!anyKey(*file, entries))
+        return refuse(QStringLiteral("%1: holds no settings").arg(path), QStringLiteral("%1：不含任何设置").arg(path));
+    SettingsRecord r = device ? *device : SettingsRecord();
+    QStringList lacking;
+    int held = 0;
     for (const FileEntry &e : entries) {
-        // Read as the window's Load Settings reads: a missing or damaged
-        // value gives 0 or an empty text.
+        if (!file->contains(e.key)) {
+            lacking << e.key;
+            continue;
+        }
         const QVariant v = file->value(e.key);
         Value value;
-        if (e.isText()) {
-            value.text = v.toString().left(ValueCodes::UmdTextMaxChars);
-        } else if (e.global && e.global->id == GlobalId::Layout) {
-            value.index = v.toInt() & 0xFF;
-        } else {
-            const int index = v.toInt();
-            const DeviceSettings::Domain &d = e.column ? e.column->domain : e.global->domain;
-            value.index = d.inRange(index) ? index : -1;
+        QString why;
+        if (!checkValue(e, v, &value, &why)) {
+            const QString shown = v.canConvert<QString>() ? v.toString() : v.toStringList().join(QLatin1Char(','));
+            const int line = lineOf(raw, e.key);
+            return refuse(QStringLiteral("%1, line %2: %3=%4 %5").arg(path).arg(line).arg(e.key, shown.left(40), why),
+                          QStringLiteral("%1，第 %2 行：%3=%4 无效（%5）").arg(path).arg(line).arg(e.key, shown.left(40), why));
+        }
+        if (!e.isText() && value.index < 0) {
+            lacking << e.key; // saved without a selection: the device's value stays
+            continue;
         }
         e.set(r, value);
+        ++held;
     }
-    *record = r;
+    if (!lacking.isEmpty() && !device)
+        return refuse(QStringLiteral("%1: holds %2 of %3 settings, and the device's own settings are not known to "
+                                     "complete it (missing: %4)")
+                          .arg(path).arg(held).arg(entries.size()).arg(lacking.first()),
+                      QStringLiteral("%1：只含 %2/%3 项设置，且未读到设备当前设置来补全（缺少：%4）")
+                          .arg(path).arg(held).arg(entries.size()).arg(lacking.first()));
+    result->record = r;
+    result->fromFile = held;
+    result->completedKeys = lacking;
+    result->error.clear();
+    result->errorChinese.clear();
     return true;
+}
+
+bool read(const QString &path, SettingsRecord *record, QString *error)
+{
+    LoadResult result;
+    if (!load(path, nullptr, &result))
+        return fail(error, result.error);
+    *record = result.record;
+    return true;
+}
+
+QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord &right)
+{
+    QVector<Difference> out;
+    for (const FileEntry &e : DeviceSettings::fileEntries()) {
+        const Value a = e.get(left);
+        const Value b = e.get(right);
+        const bool same = e.isText() ? a.text == b.text : a.index == b.index;
+        if (same)
+            continue;
+        const DeviceSettings::Domain &d = e.column ? e.column->domain : e.global->domain;
+        auto shown = [&d](const Value &v) {
+            const QString text = d.show(v);
+            return d.isText() ? QLatin1Char('"') + text + QLatin1Char('"')
+                              : text.isEmpty() ? QStringLiteral("(none)") : text;
+        };
+        out << Difference{e.key, shown(a), shown(b)};
+    }
+    return out;
 }
 
 bool write(const QString &path, const SettingsRecord &record, QString *error)

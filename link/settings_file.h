@@ -3,6 +3,8 @@
 #include "settings_record.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 // The settings file: an INI file of 53 keys (see DeviceSettings::fileEntries)
 // that holds every setting of the settings record but the device name. The
@@ -16,13 +18,37 @@ QString defaultFileName();
 // Larger files are refused unread: no settings file comes near this.
 constexpr qint64 MaxFileSize = 1024 * 1024;
 
-// Reads the file into a record. A missing key reads as 0 (an empty text), a
-// value that is not a number as 0, a number outside its list as -1 (no
-// selection), the layout as the low 8 bits of its number, a UMD text cut to
-// 16 characters. A file that is missing, unreadable, larger than
-// MaxFileSize or holding none of the keys is refused with a reason, so that
-// an empty or foreign file is never taken for settings.
+// What a load found. Texts in English and Chinese, for the window.
+struct LoadResult {
+    SettingsRecord record;
+    int fromFile = 0;          // settings the file held
+    QStringList completedKeys; // keys the file lacked, taken from the device
+    QString error;             // why the file was refused
+    QString errorChinese;
+};
+
+// Reads a file to send to a device. Every value the file holds is checked
+// against its list, range or text limit first; one that fails refuses the
+// whole file, naming its key, value and line. A list value of -1 (a list
+// without selection when the file was saved) counts as not held. Keys the
+// file does not hold are taken from `device`, the device's settings as last
+// reported and shown (see DeviceSettings::shownRecord), never from zeros;
+// without `device` such a file is refused. A file that is missing,
+// unreadable, larger than MaxFileSize or holding none of the keys is refused,
+// so that an empty or foreign file is never taken for settings.
+bool load(const QString &path, const SettingsRecord *device, LoadResult *result);
+
+// load() for a file that must hold every setting itself.
 bool read(const QString &path, SettingsRecord *record, QString *error);
+
+// One setting whose value differs between two records, each value as the
+// window's English lists show it.
+struct Difference {
+    QString key;
+    QString left;
+    QString right;
+};
+QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord &right);
 
 // Writes the record's settings under the 53 keys and keeps every other key
 // of an existing file. The new file replaces the old one in one step (a link
