@@ -84,9 +84,11 @@ int main(int argc, char *argv[])
 
     QList<QHostAddress> targets;
     for (const QString &text : parser.values(options.scan)) {
-        const QHostAddress address(text);
-        if (address.protocol() != QAbstractSocket::IPv4Protocol) {
-            std::fprintf(stderr, "Not an IPv4 address: %s\n", qPrintable(text));
+        // Read once, as four decimal numbers: the socket gets exactly these.
+        const QHostAddress address = ScanAddresses::parse(text);
+        if (address.isNull()) {
+            std::fprintf(stderr, "Not a device or subnet broadcast address (four numbers 0-255 with dots): %s\n",
+                         qPrintable(text));
             return 2;
         }
         targets << address;
@@ -105,6 +107,7 @@ int main(int argc, char *argv[])
         icon.addFile(QStringLiteral(":/icons/qx7316_tool_%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     Vanto_Widget w;
+    w.setConfirmActions(UserConfig::confirmActions());
     w.scanner()->setScanPort(quint16(scanPort));
     QPoint position;
     if (UserConfig::windowPosition(&position) && QGuiApplication::screenAt(position + QPoint(20, 20)))

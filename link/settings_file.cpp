@@ -108,11 +108,8 @@ bool checkValue(const FileEntry &e, const QVariant &v, Value *out, QString *why)
             *why = QStringLiteral("is longer than %1 characters").arg(ValueCodes::UmdTextMaxChars);
             return false;
         }
-        for (const QChar c : text)
-            if (c.unicode() > 0xFF) {
-                *why = QStringLiteral("holds a character outside Latin-1");
-                return false;
-            }
+        // Other characters are kept: files saved by earlier versions hold
+        // them, and the record carries each as "?", as it always did.
         *out = Value{0, text};
         return true;
     }

@@ -197,6 +197,10 @@ void Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *lab
     const QHostAddress destination(devAddress);
     if (destination.isNull())
         return;
+    // Without port 7000 the device's answer could not be heard: a command
+    // would change it unseen.
+    if (port != PortState::Bound)
+        return;
     const QByteArray frame(reinterpret_cast<const char *>(buf), length);
     if (socket->writeDatagram(frame, destination, DevicePort) < 0) {
         const QString why = sendFailure(*socket);

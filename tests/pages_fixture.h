@@ -116,6 +116,14 @@ inline quint8 codeOf(const QByteArray &frame)
     return frame.size() > 16 ? quint8(frame.at(16)) : 0;
 }
 
+// The frames an action changes the device with: whole-device actions read
+// the device first, and those read-alls are left out.
+inline QList<QByteArray> withoutReadAlls(QList<QByteArray> frames)
+{
+    frames.removeAll(readAllRequest());
+    return frames;
+}
+
 using TestSupport::BarrierAddress;
 using TestSupport::barrierFrame;
 
@@ -246,6 +254,10 @@ public:
 
     int count(const QByteArray &frame) const { return int(frames.count(frame)); }
 
+    // When set, every read-all request is answered with this report frame,
+    // as a device that holds those settings would.
+    QByteArray answerReadAll;
+
     bool waitDiscovery()
     {
         return waitFor([this] { return scannerPort != 0; });
@@ -282,6 +294,8 @@ private:
                     scannerPort = quint16(d.senderPort());
                 }
                 frames << f;
+                if (f == readAllRequest() && !answerReadAll.isEmpty())
+                    send(answerReadAll);
             }
         }
     }
@@ -303,6 +317,7 @@ public:
     FakeBench() : dev(DeviceAddress), reports(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data)
     {
         w.scanner()->setScanTargets({DeviceAddress});
+        w.setConfirmActions(false); // the questions have tests of their own
     }
 
     // Scan; the device answers under `name`; wait for the read-all request.
@@ -360,6 +375,7 @@ public:
         : sim(options), reports(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data)
     {
         w.scanner()->setScanTargets({DeviceAddress});
+        w.setConfirmActions(false); // the questions have tests of their own
         QObject::connect(&sim, &SimDevice::frameReceived, [this](const QByteArray &f) {
             if (f == barrierFrame())
                 ++barriers;

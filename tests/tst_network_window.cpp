@@ -473,18 +473,21 @@ void TestNetworkWindow::secondCopyLeavesReportsToTheFirst()
         Vanto_Widget second;
         QCOMPARE(second.dataLink()->portState(), Vanto7356_workdata::PortState::OtherCopyRunning);
         QVERIFY(second.statusMessage().startsWith(QStringLiteral("Another copy of this tool is running")));
-        // The second copy scans and asks the device too; the reports still
-        // go to the first one.
+        // The second copy may scan, but it cannot hear the device: its pages
+        // stay disabled and it asks the device nothing, so the first copy
+        // keeps its reports and sees no change it did not make.
         second.scanner()->setScanTargets({DeviceAddress});
         QSignalSpy secondReports(second.dataLink(), &Vanto7356_workdata::on_signals_7356Data);
         const int readAllsBefore = sim.readAllRequests();
+        const int scansBefore = sim.discoveryRequests();
         button(second, QStringLiteral("btn_scan"))->click();
-        QVERIFY(waitFor([&] { return sim.readAllRequests() > readAllsBefore; }));
-        // One report at a time: reports that arrive together are applied as
-        // one (the newest), so the refresh waits for the report before it.
-        QVERIFY2(waitFor([&] { return reportsOfFirst() >= 2; }, 2 * WaitMs), "the second copy's report did not reach the first");
+        QVERIFY(waitFor([&] { return sim.discoveryRequests() > scansBefore; }));
+        QVERIFY(waitFor([&] { return second.dataLink()->deviceAddress() == DeviceAddress.toString(); }));
+        QVERIFY(!TestSupport::find<QWidget>(&second, QStringLiteral("stackedWidget"))->isEnabled());
         first.write("refresh\n");
-        QVERIFY(waitFor([&] { return reportsOfFirst() >= 3; }, 2 * WaitMs));
+        QVERIFY(waitFor([&] { return reportsOfFirst() >= 2; }, 2 * WaitMs));
+        // Only the first copy's refresh asked the device.
+        QCOMPARE(sim.readAllRequests(), readAllsBefore + 1);
         QCOMPARE(secondReports.count(), 0);
     }
     first.write("quit\n");

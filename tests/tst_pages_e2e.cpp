@@ -360,8 +360,9 @@ void TestPagesEndToEnd::userChangeSendsExactlyItsFrame()
         QFAIL("unknown action");
     }
 
-    QVERIFY(b.waitFrames(1));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
+    // Whole-device actions read the device first.
+    QVERIFY(b.waitFrames(object.startsWith(QLatin1String("btn_page6")) ? 2 : 1));
+    const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
     QVERIFY2(sent == QList<QByteArray>{expected},
              qPrintable(QStringLiteral("sent %1\nwant %2").arg(hexList(sent), QString::fromLatin1(expected.toHex(' ')))));
 

@@ -4,6 +4,7 @@
 // or loading put into it.
 
 #include "look.h"
+#include "address_rules.h"
 #include "pages_fixture.h"
 
 using namespace Pages;
@@ -83,8 +84,8 @@ void TestPagesFunction::loadDefaultsSendsOnlyTheDefaultRecord()
 
     button(w, "btn_page6_load_defaults")->click();
 
-    QVERIFY(b.waitFrames(1));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QVERIFY(b.waitFrames(2));
+    const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().size(), 255);
     QCOMPARE(codeOf(sent.first()), quint8(0xA6));
@@ -213,8 +214,10 @@ void TestPagesFunction::networkApply_data()
                               << hex("0a 00 00 05 ff ff ff 00 0a 00 00 01") << "";
     QTest::newRow("blanks around") << " 192.168.1.20 " << "\t255.255.0.0" << "192.168.1.1  "
                                    << hex("c0 a8 01 14 ff ff 00 00 c0 a8 01 01") << "";
-    QTest::newRow("limits") << "0.0.0.0" << "255.255.255.255" << "1.2.3.255"
-                            << hex("00 00 00 00 ff ff ff ff 01 02 03 ff") << "";
+    QTest::newRow("/30") << "10.0.0.5" << "255.255.255.252" << "10.0.0.6"
+                         << hex("0a 00 00 05 ff ff ff fc 0a 00 00 06") << "";
+    QTest::newRow("no gateway") << "172.16.4.2" << "255.255.0.0" << "0.0.0.0"
+                                << hex("ac 10 04 02 ff ff 00 00 00 00 00 00") << "";
     QTest::newRow("leading zeros") << "010.001.000.009" << "255.255.255.0" << "10.1.0.1"
                                    << hex("0a 01 00 09 ff ff ff 00 0a 01 00 01") << "";
 
@@ -230,6 +233,17 @@ void TestPagesFunction::networkApply_data()
     QTest::newRow("empty address") << "" << "255.255.255.0" << "10.0.0.1" << QByteArray() << "IP address";
     QTest::newRow("empty mask") << "10.0.0.5" << "" << "10.0.0.1" << QByteArray() << "subnet mask";
     QTest::newRow("empty gateway") << "10.0.0.5" << "255.255.255.0" << "  " << QByteArray() << "gateway";
+    // Well formed, but the device would be out of reach.
+    QTest::newRow("address 0.0.0.0") << "0.0.0.0" << "255.255.255.0" << "0.0.0.0" << QByteArray() << "IP address";
+    QTest::newRow("broadcast address") << "255.255.255.255" << "255.255.255.0" << "0.0.0.0" << QByteArray() << "IP address";
+    QTest::newRow("multicast") << "224.0.0.1" << "255.255.255.0" << "0.0.0.0" << QByteArray() << "IP address";
+    QTest::newRow("loopback") << "127.0.0.9" << "255.0.0.0" << "0.0.0.0" << QByteArray() << "IP address";
+    QTest::newRow("subnet broadcast") << "10.0.0.255" << "255.255.255.0" << "10.0.0.1" << QByteArray() << "IP address";
+    QTest::newRow("subnet network") << "10.0.0.0" << "255.255.255.0" << "10.0.0.1" << QByteArray() << "IP address";
+    QTest::newRow("mask with a hole") << "10.0.0.5" << "255.0.255.0" << "10.0.0.1" << QByteArray() << "subnet mask";
+    QTest::newRow("mask /31") << "10.0.0.5" << "255.255.255.254" << "0.0.0.0" << QByteArray() << "subnet mask";
+    QTest::newRow("gateway elsewhere") << "10.0.0.5" << "255.255.255.0" << "10.0.1.1" << QByteArray() << "gateway";
+    QTest::newRow("gateway is the device") << "10.0.0.5" << "255.255.255.0" << "10.0.0.5" << QByteArray() << "gateway";
 }
 
 void TestPagesFunction::networkApply()
@@ -257,10 +271,11 @@ void TestPagesFunction::networkApply()
         QCOMPARE(edit(b.w, "lineEdit_page6_ip_address")->text(), address);
         QCOMPARE(edit(b.w, "lineEdit_page6_gateway")->text(), gateway);
     } else {
-        QVERIFY(b.waitFrames(1));
-        QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>{blockFrame(0xA7, block)});
-        QCOMPARE(b.frames.first().size(), 32);
-        QCOMPARE(b.w.statusMessage(), QString());
+        QVERIFY(b.waitFrames(2));
+        QCOMPARE(withoutReadAlls(b.framesAfterQuiet()), QList<QByteArray>{blockFrame(0xA7, block)});
+        // Then the tool looks for the device at its new address.
+        const QString moved = AddressRules::parse(address.trimmed()).toString();
+        QVERIFY2(b.w.statusMessage().contains(moved), qPrintable(b.w.statusMessage()));
     }
     QCOMPARE(button(b.w, "btn_page6_apply")->styleSheet(), QString::fromLatin1(Look::NormalButton));
 }
@@ -273,8 +288,8 @@ void TestPagesFunction::presetKeepsCurrentSettings()
     button(b.w, "btn_page6_save_to_custom2")->click();
     combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(6);
     button(b.w, "btn_page6_save_to_custom1")->click();
-    QVERIFY(b.waitFrames(4));
-    QCOMPARE(b.framesAfterQuiet(),
+    QVERIFY(b.waitFrames(6));
+    QCOMPARE(withoutReadAlls(b.framesAfterQuiet()),
              (QList<QByteArray>{frame1(0x92, 5), frame1(0xA3, 2), frame1(0x92, 6), frame1(0xA3, 1)}));
     QCOMPARE(b.sim.preset(2).record.outputFormat, 5);
     QCOMPARE(b.sim.preset(1).record.outputFormat, 6);
@@ -309,8 +324,8 @@ void TestPagesFunction::characterSizeGuards()
 
     // Loading defaults sends the record and nothing else.
     button(b.w, "btn_page6_load_defaults")->click();
-    QVERIFY(b.waitFrames(1));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QVERIFY(b.waitFrames(2));
+    const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
     QCOMPARE(sent.size(), 1);
     QCOMPARE(codeOf(sent.first()), quint8(0xA6));
     QCOMPARE(size->currentIndex(), 0);
@@ -334,14 +349,16 @@ void TestPagesFunction::nestedPressesHoldTheGuard()
     combo(w, "comboBox_page4_channel_3")->setCurrentIndex(4);
     button(w, "btn_page6_save_settings")->click();
     QVERIFY(QFileInfo::exists(dir.file(QStringLiteral("userSettings_qx7316.ini"))));
+    // The device moves away from the file, so loading it has something to send.
+    combo(w, "comboBox_page2_output_format")->setCurrentIndex(6);
     QVERIFY(b.settle());
     b.frames.clear();
 
     // Load Settings pressed 50 ms into Load Defaults' wait.
     QTimer::singleShot(50, &b.w, [&w] { button(w, "btn_page6_load_settings")->click(); });
     button(w, "btn_page6_load_defaults")->click();
-    QVERIFY(b.waitFrames(2));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QVERIFY(b.waitFrames(4));
+    const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
     QStringList codes;
     for (const QByteArray &f : sent)
         codes << QString::number(codeOf(f), 16);

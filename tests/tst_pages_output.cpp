@@ -262,7 +262,12 @@ void TestPagesOutput::borderOnOffAndColour()
     QCOMPARE(bench.commandsAfterQuiet().size(), 1);
 
     // Load Defaults moves the colour back to White while the border stays
-    // off: the windows stay without a border.
+    // off: the windows stay without a border. The device, read first,
+    // reports the border as the steps left it.
+    StatusReport held = factoryReport();
+    held.record.borderEnable = 0;
+    held.record.borderColor = 2;
+    bench.dev.answerReadAll = reportFrame(held.body());
     button(w, QStringLiteral("btn_page6_load_defaults"))->click();
     QCOMPARE(colour->currentIndex(), 0);
     QCOMPARE(enable->currentIndex(), 0);

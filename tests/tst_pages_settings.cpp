@@ -145,7 +145,7 @@ class TestPagesSettings : public QObject
 private slots:
     void saveThenLoadBringsEverythingBack();
     void fileHoldsTheKeysAsSpelled();
-    void longUmdTextIsCut();
+    void longUmdTextIsRefused();
     void loadWithoutFileChangesNothing_data();
     void loadWithoutFileChangesNothing();
     void damagedKeys_data();
@@ -168,7 +168,7 @@ void TestPagesSettings::saveThenLoadBringsEverythingBack()
     QCOMPARE(saved.value("g_sdi2").toRect(), QRect(320, 0, 160, 90));
     button(w, "btn_page6_save_settings")->click();
     QVERIFY(QFileInfo(dir.file(FileName)).isFile());
-    QCOMPARE(w.statusMessage(), QString());
+    QCOMPARE(w.statusMessage(), QStringLiteral("Settings saved to ") + QFileInfo(dir.file(FileName)).absoluteFilePath());
 
     // Everything changes again, the language too (the file holds indices).
     combo(w, "comboBox_language")->setCurrentIndex(1);
@@ -185,10 +185,11 @@ void TestPagesSettings::saveThenLoadBringsEverythingBack()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(edit(w, "lineEdit_page1_custom_name")->text(), QStringLiteral("QUAD SPLIT"));
     QCOMPARE(combo(w, "comboBox_page2_switch_source")->currentIndex(), 2); // not in the file
-    QCOMPARE(w.statusMessage(), QString());
+    // In Chinese, as chosen above: every setting came from the file.
+    QVERIFY2(w.statusMessage().contains(QStringLiteral("53/53")), qPrintable(w.statusMessage()));
 
-    QVERIFY(b.waitFrames(1));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QVERIFY(b.waitFrames(2));
+    const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first(), blockFrame(0xA6, recordFor(saved, 7)));
     QCOMPARE(b.sim.record().outputFormat, 7);
@@ -229,7 +230,7 @@ void TestPagesSettings::fileHoldsTheKeysAsSpelled()
     QCOMPARE(file.value("Page_Overlay/Umd_Back_Color_Line_4").toInt(), 15);
 }
 
-void TestPagesSettings::longUmdTextIsCut()
+void TestPagesSettings::longUmdTextIsRefused()
 {
     TempWorkDir dir;
     QVERIFY(dir.isValid());
@@ -243,13 +244,11 @@ void TestPagesSettings::longUmdTextIsCut()
     b.frames.clear();
     button(b.w, "btn_page6_load_settings")->click();
 
-    QCOMPARE(edit(b.w, "lineEdit_page3_content_1")->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
-    QVERIFY(b.waitFrames(1));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
-    QCOMPARE(sent.size(), 1);
-    const QByteArray record = sent.first().mid(17, 235);
-    QCOMPARE(quint8(record.at(27 + 7)), quint8(0x20));
-    QCOMPARE(record.mid(27 + 8, 32), QByteArray("A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0", 32));
+    // Cut, it would no longer be the text the file holds: the file is refused whole.
+    QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
+    QCOMPARE(edit(b.w, "lineEdit_page3_content_1")->text(), QStringLiteral("SDI 1"));
+    QVERIFY2(b.w.statusMessage().contains(QStringLiteral("Umd_Char_Line_1")), qPrintable(b.w.statusMessage()));
+    QVERIFY2(b.w.statusMessage().contains(QStringLiteral("ABCDEFGHIJKLMNOPQRST")), qPrintable(b.w.statusMessage()));
 }
 
 void TestPagesSettings::loadWithoutFileChangesNothing_data()
@@ -306,23 +305,26 @@ void TestPagesSettings::loadWithoutFileChangesNothing()
 
 void TestPagesSettings::damagedKeys_data()
 {
+    // A key the file lacks keeps the device's value; a value outside its
+    // list or limits refuses the whole file.
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value"); // invalid: the key is removed
     QTest::addColumn<QString>("widget");
-    QTest::addColumn<QVariant>("shown");
     QTest::addColumn<int>("recordByte");
-    QTest::addColumn<int>("recordValue");
+    QTest::addColumn<bool>("refused");
 
     QTest::newRow("channel missing") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant() << "comboBox_page4_channel_2"
-                                     << QVariant(0) << 187 + 6 + 2 << 0;
-    QTest::newRow("format not a number") << "Page_Scale/Output_Format" << QVariant("abc")
-                                         << "comboBox_page2_output_format" << QVariant(0) << 0 << 0;
-    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99)
-                                         << "comboBox_page5_text_color_3" << QVariant(-1) << 211 + 12 + 2 << 0xFF;
+                                     << 187 + 6 + 2 << false;
     QTest::newRow("UMD text missing") << "Page_Overlay/Umd_Char_Line_4" << QVariant() << "lineEdit_page3_content_4"
-                                      << QVariant(QString()) << 27 + 120 + 7 << 0;
-    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant() << "g_sdi3" << QVariant(QRect(0, 135, 240, 135))
-                                    << 2 << 0;
+                                      << 27 + 120 + 8 << false;
+    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant() << "g_sdi3" << 2 << false;
+    QTest::newRow("colour without selection") << "Page_Input/Input_Text_Color_Line_3" << QVariant(-1)
+                                              << "comboBox_page5_text_color_3" << 211 + 12 + 2 << false;
+    QTest::newRow("format not a number") << "Page_Scale/Output_Format" << QVariant("abc")
+                                         << "comboBox_page2_output_format" << 0 << true;
+    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99)
+                                         << "comboBox_page5_text_color_3" << 211 + 12 + 2 << true;
+    QTest::newRow("layout out of range") << "Page_Scale/Output_Layouts" << QVariant(20) << "g_sdi3" << 2 << true;
 }
 
 void TestPagesSettings::damagedKeys()
@@ -330,9 +332,8 @@ void TestPagesSettings::damagedKeys()
     QFETCH(QString, key);
     QFETCH(QVariant, value);
     QFETCH(QString, widget);
-    QFETCH(QVariant, shown);
     QFETCH(int, recordByte);
-    QFETCH(int, recordValue);
+    QFETCH(bool, refused);
 
     TempWorkDir dir;
     QVERIFY(dir.isValid());
@@ -348,28 +349,36 @@ void TestPagesSettings::damagedKeys()
             file.setValue(key, value);
         else
             file.remove(key);
+        // Something else the file changes, so there is a record to send.
+        if (key != QLatin1String("Page_Audio/Audio_Enable_Line_1"))
+            file.setValue(QStringLiteral("Page_Audio/Audio_Enable_Line_1"), 1);
     }
     QVERIFY(b.settle());
+    const Snapshot before = snapshot(w);
+    const QByteArray deviceRecord = b.sim.record().encode();
     b.frames.clear();
 
     button(w, "btn_page6_load_settings")->click();
 
-    QVariant got;
-    if (QComboBox *list = w.findChild<QComboBox *>(widget))
-        got = list->currentIndex();
-    else if (QLineEdit *line = w.findChild<QLineEdit *>(widget))
-        got = line->text();
-    else
-        got = Pages::widget<QWidget>(w, widget)->geometry();
-    QCOMPARE(got, shown);
-    // The rest of the file is loaded all the same.
-    if (widget != QLatin1String("comboBox_page5_text_color_3"))
-        QCOMPARE(combo(w, "comboBox_page5_text_color_3")->currentIndex(), 8);
-    QVERIFY(b.waitFrames(1));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QCOMPARE(snapshot(w).value(widget), before.value(widget));
+    if (refused) {
+        QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
+        const QString diff = snapshotDiff(snapshot(w), before);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY2(w.statusMessage().contains(key) && w.statusMessage().contains(QStringLiteral("line ")),
+                 qPrintable(w.statusMessage()));
+        return;
+    }
+    QVERIFY(b.waitFrames(2));
+    const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
     QCOMPARE(sent.size(), 1);
     QCOMPARE(codeOf(sent.first()), quint8(0xA6));
-    QCOMPARE(int(quint8(sent.first().at(17 + recordByte))), recordValue);
+    // What the file lacks is sent as the device has it, never as zero.
+    QCOMPARE(int(quint8(sent.first().at(17 + recordByte))), int(quint8(deviceRecord.at(recordByte))));
+    QCOMPARE(int(quint8(sent.first().at(17 + 187))), 1); // meter 1 on, from the file
+    QVERIFY2(w.statusMessage().contains(QStringLiteral("Loaded 52 of 53 settings"))
+                 && w.statusMessage().contains(QStringLiteral("1 kept as the device has them")),
+             qPrintable(w.statusMessage()));
 }
 
 void TestPagesSettings::saveThatCannotWriteSaysSo()
@@ -388,7 +397,7 @@ void TestPagesSettings::saveThatCannotWriteSaysSo()
     // Once the way is clear, a save succeeds and the message goes.
     QVERIFY(QDir(dir.path()).rmdir(FileName));
     button(b.w, "btn_page6_save_settings")->click();
-    QCOMPARE(b.w.statusMessage(), QString());
+    QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
     QVERIFY(QFileInfo(dir.file(FileName)).isFile());
 }
 
@@ -407,7 +416,7 @@ void TestPagesSettings::saveOverDamagedFileSucceeds()
     QVERIFY(b.start());
     combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(7);
     button(b.w, "btn_page6_save_settings")->click();
-    QCOMPARE(b.w.statusMessage(), QString());
+    QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
     QSettings saved(dir.file(FileName), QSettings::IniFormat);
     QCOMPARE(saved.value("Page_Scale/Output_Format").toInt(), 7);
 }
@@ -430,7 +439,7 @@ void TestPagesSettings::saveReplacesALinkRatherThanFollowingIt()
     SimBench b;
     QVERIFY(b.start());
     button(b.w, "btn_page6_save_settings")->click();
-    QCOMPARE(b.w.statusMessage(), QString());
+    QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
     QFile precious(target);
     QVERIFY(precious.open(QIODevice::ReadOnly));
     QCOMPARE(precious.readAll(), QByteArray("keep me\n"));

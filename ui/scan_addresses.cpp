@@ -9,6 +9,7 @@ namespace {
 const QString AddressesKey = QStringLiteral("scan/addresses");
 const QString LastDeviceKey = QStringLiteral("devices/last");
 const QString PositionKey = QStringLiteral("window/position");
+const QString ConfirmKey = QStringLiteral("actions/confirm");
 } // namespace
 
 namespace UserConfig {
@@ -68,6 +69,11 @@ void setWindowPosition(const QPoint &position)
 {
     if (available())
         QSettings().setValue(PositionKey, position);
+}
+
+bool confirmActions()
+{
+    return !available() || QSettings().value(ConfirmKey, true).toBool();
 }
 
 } // namespace UserConfig

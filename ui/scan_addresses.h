@@ -20,6 +20,9 @@ QString lastDevice();
 void setLastDevice(const QString &address);
 bool windowPosition(QPoint *position);
 void setWindowPosition(const QPoint &position);
+// Whether whole-device actions ask before they act (key actions/confirm,
+// true unless the user set it false).
+bool confirmActions();
 } // namespace UserConfig
 
 namespace ScanAddresses {

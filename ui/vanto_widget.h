@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "device_settings.h"
 #include "fourscren.h"
@@ -49,6 +50,10 @@ public:
     void addScanAddresses(const QList<QHostAddress> &addresses);
     // The addresses the user added, kept between runs.
     QStringList rememberedScanAddresses() const { return remembered_addresses; }
+
+    // Whether Load Defaults, Load Settings, Save to Custom and the network
+    // Apply ask before they act (on unless the user turned it off).
+    void setConfirmActions(bool on) { confirm_actions = on; }
 
 private slots:
     void on_btn_scan_clicked();
@@ -218,6 +223,17 @@ private:
     SettingsRecord record_from_widgets() const;
     void send_whole_record();
     QComboBox *global_list(DeviceSettings::GlobalId id) const; // null for the layout
+    // Whole-device actions (pages/function_page.cpp): each reads the device
+    // first, asks, runs the button frame and says how it ended.
+    bool confirm(const QString &english, const QString &chinese);
+    std::optional<SettingsRecord> read_device_now();
+    QString device_label() const;
+    bool device_ready_for(const char *englishAction, const char *chineseAction);
+    void save_to_custom(int slot, QPushButton *button);
+    void follow_moved_device(int attempt);
+    void moved_device_answered();
+    QString device_name_at(const QString &address) const;
+    void update_pages_enabled();
 
     Ui::Vanto_Widget *ui;
     FourScren *fourScren;
@@ -256,4 +272,11 @@ private:
     QStringList remembered_addresses;
     QList<QHostAddress> session_addresses;
     QString last_device;
+    bool confirm_actions = true;
+    // The selected device's settings as its last report showed them.
+    std::optional<SettingsRecord> device_shown;
+    // A device given a new address that the tool is looking for.
+    QString moving_from;
+    QString moving_to;
+    int network_move = 0; // counts moves, so a stale follow-up step stops
 };

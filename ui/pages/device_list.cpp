@@ -40,6 +40,14 @@ void Vanto_Widget::setup_scanning()
     const QPair<QString, QString> problem = port_problem();
     if (!problem.first.isEmpty())
         show_message(problem.first, problem.second);
+    update_pages_enabled();
+}
+
+// A copy that cannot receive the device's reports would show values the
+// device never confirmed: its pages stay disabled, and nothing is sent.
+void Vanto_Widget::update_pages_enabled()
+{
+    ui->stackedWidget->setEnabled(workdata->portState() == Vanto7356_workdata::PortState::Bound);
 }
 
 void Vanto_Widget::addScanAddresses(const QList<QHostAddress> &addresses)
@@ -285,6 +293,12 @@ void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index)
         return;
     const QString &address = parts.at(1);
     const DevEntry &entry = listed_devices.at(index);
+    if (address != workdata->deviceAddress()) {
+        // Another device: what the last one reported and any search for it end here.
+        device_shown.reset();
+        moving_to.clear();
+        ++network_move;
+    }
     workdata->select_device(address, entry.id[0], entry.id[1]);
     workdata->send_read_all();
     last_device = address;

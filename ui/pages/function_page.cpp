@@ -1,11 +1,15 @@
 #include "vanto_widget.h"
 #include "ui_vanto_widget.h"
 
+#include "action_texts.h"
+#include "address_rules.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -27,28 +31,230 @@ void Vanto_Widget::run_button_action(QPushButton *button, const std::function<vo
     button->setStyleSheet(normal_button_style);
 }
 
+namespace {
+
+using ActionTexts::Text;
+
+// A text of both languages with its %1, %2... filled in.
+template <class... Args>
+QPair<QString, QString> fill(const Text &text, const Args &...args)
+{
+    QString en = QString::fromUtf8(text.english);
+    QString zh = QString::fromUtf8(text.chinese);
+    if constexpr (sizeof...(Args) > 0) {
+        en = en.arg(args...);
+        zh = zh.arg(args...);
+    }
+    return {en, zh};
+}
+
+// How often and how long the tool asks a device at its new address: a device
+// may take a moment to move its network stack.
+constexpr int MoveRetryMs = 1000;
+constexpr int MoveAttempts = 8;
+
+} // namespace
+
+QString Vanto_Widget::device_label() const
+{
+    const QString address = workdata->deviceAddress();
+    for (const DevEntry &entry : listed_devices)
+        if (QHostAddress(entry.address).toString() == address)
+            return QStringLiteral("%1 (%2)").arg(
+                ValueCodes::displayName(QString::fromLatin1(entry.name, entry.nameLength)), address);
+    return address;
+}
+
+bool Vanto_Widget::confirm(const QString &englishText, const QString &chineseText)
+{
+    if (!confirm_actions)
+        return true;
+    const bool en = english();
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(en ? ActionTexts::ConfirmTitle.english
+                                                                : ActionTexts::ConfirmTitle.chinese),
+                    en ? englishText : chineseText, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("dialog_confirm"));
+    QPushButton *yes = box.addButton(QString::fromUtf8(en ? ActionTexts::Yes.english : ActionTexts::Yes.chinese),
+                                     QMessageBox::YesRole);
+    QPushButton *cancel = box.addButton(
+        QString::fromUtf8(en ? ActionTexts::Cancel.english : ActionTexts::Cancel.chinese), QMessageBox::RejectRole);
+    yes->setObjectName(QStringLiteral("button_yes"));
+    cancel->setObjectName(QStringLiteral("button_cancel"));
+    // A stray Enter must not change a live device.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+std::optional<SettingsRecord> Vanto_Widget::read_device_now()
+{
+    if (workdata->deviceAddress().isEmpty())
+        return std::nullopt;
+    bool answered = false;
+    QEventLoop loop;
+    QTimer::singleShot(Vanto7356_workdata::ReplyTimeoutMs, &loop, &QEventLoop::quit);
+    // Connected after the window's own report slot, so the report is shown
+    // (and device_shown set) when this runs.
+    const QMetaObject::Connection c =
+        connect(workdata, &Vanto7356_workdata::on_signals_7356Data, &loop, [&](const QByteArray &frame) {
+            if (StatusReport::fromFrame(frame)) {
+                answered = true;
+                loop.quit();
+            }
+        });
+    workdata->send_read_all();
+    loop.exec();
+    disconnect(c);
+    return answered ? device_shown : std::nullopt;
+}
+
+// Nothing is sent to a device that is not there: the action is named in
+// the message that says so.
+bool Vanto_Widget::device_ready_for(const char *englishAction, const char *chineseAction)
+{
+    const Text action{englishAction, chineseAction};
+    const QPair<QString, QString> name = fill(action);
+    if (workdata->deviceAddress().isEmpty() || listed_devices.isEmpty()) {
+        const QPair<QString, QString> t = fill(ActionTexts::NoDevice);
+        show_message(t.first.arg(name.first), t.second.arg(name.second));
+        return false;
+    }
+    if (!read_device_now()) {
+        const QPair<QString, QString> t = fill(ActionTexts::NotAnswering);
+        show_message(t.first.arg(name.first, device_label()), t.second.arg(name.second, device_label()));
+        return false;
+    }
+    return true;
+}
+
 void Vanto_Widget::on_btn_page6_apply_clicked()
 {
-    run_button_action(ui->btn_page6_apply, [this] {
-        const QLineEdit *const fields[] = {ui->lineEdit_page6_ip_address, ui->lineEdit_page6_subnet_mask,
-                                           ui->lineEdit_page6_gateway};
-        quint8 block[12] = {};
-        for (int f = 0; f < 3; ++f) {
-            // Four numbers 0 to 255 and nothing else: a wrong number could
-            // make the device unreachable. Blanks around the text are forgiven.
-            if (!DeviceSettings::parseIPv4(fields[f]->text().trimmed(), block + 4 * f)) {
-                static const char *const en[] = {"IP address", "subnet mask", "gateway"};
-                static const char *const zh[] = {"IP地址", "子网掩码", "网关"};
-                show_message(QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
-                                 .arg(QLatin1String(en[f])),
-                             QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
-                                 .arg(QString::fromUtf8(zh[f])));
-                return;
-            }
+    const QLineEdit *const fields[] = {ui->lineEdit_page6_ip_address, ui->lineEdit_page6_subnet_mask,
+                                       ui->lineEdit_page6_gateway};
+    quint32 numbers[3] = {};
+    for (int f = 0; f < 3; ++f) {
+        // Four numbers 0 to 255 and nothing else: a wrong number could make
+        // the device unreachable. Blanks around the text are forgiven.
+        const QHostAddress a = AddressRules::parse(fields[f]->text().trimmed());
+        if (a.isNull()) {
+            static const char *const en[] = {"IP address", "subnet mask", "gateway"};
+            static const char *const zh[] = {"IP地址", "子网掩码", "网关"};
+            show_message(QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
+                             .arg(QLatin1String(en[f])),
+                         QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
+                             .arg(QString::fromUtf8(zh[f])));
+            return;
         }
-        clear_message();
+        numbers[f] = a.toIPv4Address();
+    }
+    const AddressRules::NetworkSettings wanted{numbers[0], numbers[1], numbers[2]};
+    const QString oldAddress = workdata->deviceAddress();
+    QList<quint32> taken;
+    for (const DevEntry &entry : std::as_const(listed_devices))
+        if (QHostAddress(entry.address).toString() != oldAddress)
+            taken << entry.address;
+    const AddressRules::NetworkProblem problem = AddressRules::checkNetwork(wanted, taken);
+    if (problem != AddressRules::NetworkProblem::None) {
+        const AddressRules::Text &why = AddressRules::networkProblemText(problem);
+        show_message(fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.english)).first,
+                     fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.chinese)).second);
+        return;
+    }
+    if (!device_ready_for(ActionTexts::NetworkApply.english, ActionTexts::NetworkApply.chinese))
+        return;
+    const QString newAddress = QHostAddress(wanted.address).toString();
+    const QString label = device_label();
+    const QPair<QString, QString> ask =
+        fill(ActionTexts::ConfirmNetwork, label, oldAddress, newAddress, QHostAddress(wanted.mask).toString(),
+             wanted.gateway ? QHostAddress(wanted.gateway).toString() : QStringLiteral("0.0.0.0"));
+    if (!confirm(ask.first, ask.second)) {
+        const QPair<QString, QString> t = fill(ActionTexts::Cancelled);
+        show_message(t.first.arg(QString::fromUtf8(ActionTexts::NetworkApply.english), label),
+                     t.second.arg(QString::fromUtf8(ActionTexts::NetworkApply.chinese), label));
+        return;
+    }
+    run_button_action(ui->btn_page6_apply, [&] {
+        quint8 block[12];
+        for (int f = 0; f < 3; ++f)
+            for (int b = 0; b < 4; ++b)
+                block[4 * f + b] = quint8(numbers[f] >> (24 - 8 * b));
         workdata->send_network_address(block, 12);
     });
+    const QPair<QString, QString> sent = fill(ActionTexts::NetworkSent, label);
+    show_message(sent.first, sent.second);
+    if (newAddress != oldAddress) {
+        moving_from = oldAddress;
+        moving_to = newAddress;
+        ++network_move;
+        follow_moved_device(0);
+    }
+}
+
+// Asks the new address until the device answers there, then the old one.
+// A report ends the search (see moved_device_answered).
+void Vanto_Widget::follow_moved_device(int attempt)
+{
+    if (moving_to.isEmpty())
+        return;
+    const int move = network_move;
+    const bool atNew = attempt < MoveAttempts;
+    const QString &ask = atNew ? moving_to : moving_from;
+    workdata->select_device(ask, ValueCodes::DeviceId4, ValueCodes::DeviceId5);
+    workdata->send_read_all();
+    if (attempt == 0) {
+        const QPair<QString, QString> t = fill(ActionTexts::Moving, device_name_at(moving_from), moving_to);
+        show_message(t.first, t.second);
+    }
+    QTimer::singleShot(atNew ? MoveRetryMs : Vanto7356_workdata::ReplyTimeoutMs, this, [this, move, attempt] {
+        if (move != network_move || moving_to.isEmpty())
+            return;
+        if (attempt < MoveAttempts) {
+            follow_moved_device(attempt + 1);
+            return;
+        }
+        const QPair<QString, QString> t = fill(ActionTexts::Lost, device_name_at(moving_from), moving_to, moving_from);
+        moving_to.clear();
+        show_message(t.first, t.second);
+    });
+}
+
+// A report came while the tool was looking for a device that was given a new
+// address: from the new address it moved, from the old one it stayed.
+void Vanto_Widget::moved_device_answered()
+{
+    if (moving_to.isEmpty())
+        return;
+    const QString at = workdata->deviceAddress();
+    const QString name = device_name_at(moving_from);
+    QPair<QString, QString> t;
+    if (at == moving_to) {
+        for (int i = 0; i < listed_devices.size(); ++i) {
+            if (QHostAddress(listed_devices.at(i).address).toString() != moving_from)
+                continue;
+            listed_devices[i].address = QHostAddress(moving_to).toIPv4Address();
+            const QScopedValueRollback<bool> quiet(rebuilding_list, true);
+            ui->comboBox_devName->setItemText(i, ui->comboBox_devName->itemText(i).replace(moving_from, moving_to));
+        }
+        last_device = moving_to;
+        UserConfig::setLastDevice(moving_to);
+        t = fill(ActionTexts::Moved, name, moving_to);
+    } else if (at == moving_from) {
+        t = fill(ActionTexts::KeptAddress, name, moving_to, moving_from);
+    } else {
+        return;
+    }
+    moving_to.clear();
+    ++network_move;
+    show_message(t.first, t.second);
+}
+
+QString Vanto_Widget::device_name_at(const QString &address) const
+{
+    for (const DevEntry &entry : listed_devices)
+        if (QHostAddress(entry.address).toString() == address)
+            return ValueCodes::displayName(QString::fromLatin1(entry.name, entry.nameLength));
+    return address;
 }
 
 SettingsRecord Vanto_Widget::record_from_widgets() const
@@ -80,6 +286,16 @@ void Vanto_Widget::on_btn_page6_apply_2_clicked()
 
 void Vanto_Widget::on_btn_page6_load_defaults_clicked()
 {
+    if (!device_ready_for(ActionTexts::LoadDefaults.english, ActionTexts::LoadDefaults.chinese))
+        return;
+    const QString label = device_label();
+    const QPair<QString, QString> ask = fill(ActionTexts::ConfirmDefaults, label);
+    if (!confirm(ask.first, ask.second)) {
+        const QPair<QString, QString> t = fill(ActionTexts::Cancelled);
+        show_message(t.first.arg(QString::fromUtf8(ActionTexts::LoadDefaults.english), label),
+                     t.second.arg(QString::fromUtf8(ActionTexts::LoadDefaults.chinese), label));
+        return;
+    }
     {
         // Held until this press is done with the widgets, even when another
         // press runs inside its wait and ends first.
@@ -91,16 +307,37 @@ void Vanto_Widget::on_btn_page6_load_defaults_clicked()
     }
     on_btn_page6_apply_2_clicked();
     ui->btn_page6_load_defaults->setStyleSheet(normal_button_style);
+    const QPair<QString, QString> done = fill(ActionTexts::DefaultsLoaded, label);
+    show_message(done.first, done.second);
+}
+
+void Vanto_Widget::save_to_custom(int slot, QPushButton *button)
+{
+    const QPair<QString, QString> action = fill(ActionTexts::SaveToCustom, slot);
+    const QByteArray en = action.first.toUtf8();
+    const QByteArray zh = action.second.toUtf8();
+    if (!device_ready_for(en.constData(), zh.constData()))
+        return;
+    const QString label = device_label();
+    const QPair<QString, QString> ask = fill(ActionTexts::ConfirmPreset, QString::number(slot), label);
+    if (!confirm(ask.first, ask.second)) {
+        const QPair<QString, QString> t = fill(ActionTexts::Cancelled, action.first, label);
+        show_message(t.first, fill(ActionTexts::Cancelled, action.second, label).second);
+        return;
+    }
+    run_button_action(button, [this, slot] { workdata->send_save_to_custom(quint8(slot)); });
+    const QPair<QString, QString> done = fill(ActionTexts::PresetSaved, QString::number(slot), label);
+    show_message(done.first, done.second);
 }
 
 void Vanto_Widget::on_btn_page6_save_to_custom1_clicked()
 {
-    run_button_action(ui->btn_page6_save_to_custom1, [this] { workdata->send_save_to_custom(1); });
+    save_to_custom(1, ui->btn_page6_save_to_custom1);
 }
 
 void Vanto_Widget::on_btn_page6_save_to_custom2_clicked()
 {
-    run_button_action(ui->btn_page6_save_to_custom2, [this] { workdata->send_save_to_custom(2); });
+    save_to_custom(2, ui->btn_page6_save_to_custom2);
 }
 
 void Vanto_Widget::on_comboBox_page6_character_size_currentIndexChanged(int index)

@@ -1,45 +1,98 @@
 #include "vanto_widget.h"
 #include "ui_vanto_widget.h"
 
+#include "action_texts.h"
 #include "settings_file.h"
 
+#include <QFileInfo>
 #include <QScopedValueRollback>
+
+namespace {
+// Differences listed in the question before Load Settings; the rest are counted.
+constexpr int ListedDifferences = 12;
+} // namespace
 
 void Vanto_Widget::on_btn_page6_save_settings_clicked()
 {
     run_button_action(ui->btn_page6_save_settings, [this] {
+        const QString path = QFileInfo(SettingsFile::defaultFileName()).absoluteFilePath();
         QString why;
-        if (SettingsFile::write(SettingsFile::defaultFileName(), record_from_widgets(), &why))
-            clear_message();
-        else
-            show_message(QStringLiteral("Settings not saved: cannot write userSettings_qx7316.ini here (%1).").arg(why),
-                         QStringLiteral("设置未保存：无法写入 userSettings_qx7316.ini（%1）。").arg(why));
+        if (SettingsFile::write(path, record_from_widgets(), &why)) {
+            show_message(QString::fromUtf8(ActionTexts::SettingsSaved.english).arg(path),
+                         QString::fromUtf8(ActionTexts::SettingsSaved.chinese).arg(path));
+        } else {
+            show_message(QString::fromUtf8(ActionTexts::NotSaved.english).arg(why),
+                         QString::fromUtf8(ActionTexts::NotSaved.chinese).arg(why));
+        }
     });
 }
 
 void Vanto_Widget::on_btn_page6_load_settings_clicked()
 {
-    SettingsRecord record;
-    QString why;
-    bool loaded = false;
+    const QString path = QFileInfo(SettingsFile::defaultFileName()).absoluteFilePath();
+    SettingsFile::LoadResult file;
+    // A file that cannot be loaded is refused before anything, a read-all
+    // included, goes to the device.
+    const SettingsRecord anyDevice;
+    if (!SettingsFile::load(path, &anyDevice, &file)) {
+        show_message(QString::fromUtf8(ActionTexts::NotLoaded.english).arg(file.error),
+                     QString::fromUtf8(ActionTexts::NotLoaded.chinese).arg(file.errorChinese));
+        return;
+    }
+    // The device's own settings complete what the file lacks: read them now.
+    if (!device_ready_for(ActionTexts::LoadSettings.english, ActionTexts::LoadSettings.chinese))
+        return;
+    const SettingsRecord device = *device_shown;
+    if (!SettingsFile::load(path, &device, &file)) {
+        show_message(QString::fromUtf8(ActionTexts::NotLoaded.english).arg(file.error),
+                     QString::fromUtf8(ActionTexts::NotLoaded.chinese).arg(file.errorChinese));
+        return;
+    }
+    const QString label = device_label();
+    const QVector<SettingsFile::Difference> differ = SettingsFile::differences(device, file.record);
+    if (differ.isEmpty()) {
+        show_message(QString::fromUtf8(ActionTexts::FileMatches.english).arg(path, label),
+                     QString::fromUtf8(ActionTexts::FileMatches.chinese).arg(path, label));
+        return;
+    }
+    QStringList lines;
+    for (int i = 0; i < differ.size() && i < ListedDifferences; ++i)
+        lines << QStringLiteral("%1: %2 → %3").arg(differ.at(i).key, differ.at(i).left, differ.at(i).right);
+    QString listEn = lines.join(QLatin1Char('\n'));
+    QString listZh = listEn;
+    if (differ.size() > ListedDifferences) {
+        const QString more = QString::number(differ.size() - ListedDifferences);
+        listEn += QLatin1Char('\n') + QString::fromUtf8(ActionTexts::MoreDifferences.english).arg(more);
+        listZh += QLatin1Char('\n') + QString::fromUtf8(ActionTexts::MoreDifferences.chinese).arg(more);
+    }
+    const QString count = QString::number(differ.size());
+    if (!confirm(QString::fromUtf8(ActionTexts::ConfirmLoad.english).arg(path, label, count, listEn),
+                 QString::fromUtf8(ActionTexts::ConfirmLoad.chinese).arg(path, label, count, listZh))) {
+        show_message(QString::fromUtf8(ActionTexts::Cancelled.english)
+                         .arg(QString::fromUtf8(ActionTexts::LoadSettings.english), label),
+                     QString::fromUtf8(ActionTexts::Cancelled.chinese)
+                         .arg(QString::fromUtf8(ActionTexts::LoadSettings.chinese), label));
+        return;
+    }
     {
         // Held until this press is done with the widgets (see Load Defaults).
         const QScopedValueRollback<bool> guard(loading_settings, true);
         ui->btn_page6_load_settings->setStyleSheet(active_button_style);
         wait_events(200);
-        // Without a readable file that holds settings there is nothing to load:
-        // loading it anyway would put zeros everywhere and send them to the device.
-        loaded = SettingsFile::read(SettingsFile::defaultFileName(), &record, &why);
-        if (loaded)
-            put_settings(record);
+        put_settings(file.record);
     }
-    if (loaded) {
-        clear_message();
-        on_btn_page6_apply_2_clicked();
-    } else {
-        show_message(QStringLiteral("No settings loaded: userSettings_qx7316.ini is missing, unreadable or "
-                                    "not a settings file (%1).").arg(why),
-                     QStringLiteral("未加载设置：userSettings_qx7316.ini 不存在、无法读取或不是设置文件（%1）。").arg(why));
-    }
+    on_btn_page6_apply_2_clicked();
     ui->btn_page6_load_settings->setStyleSheet(normal_button_style);
+
+    const QString total = QString::number(DeviceSettings::fileEntries().size());
+    QString en = QString::fromUtf8(ActionTexts::SettingsLoaded.english)
+                     .arg(QString::number(file.fromFile), total, path, label);
+    QString zh = QString::fromUtf8(ActionTexts::SettingsLoaded.chinese)
+                     .arg(QString::number(file.fromFile), total, path, label);
+    if (!file.completedKeys.isEmpty()) {
+        const QString kept = QString::number(file.completedKeys.size());
+        en += QString::fromUtf8(ActionTexts::SettingsKept.english).arg(kept);
+        zh += QString::fromUtf8(ActionTexts::SettingsKept.chinese).arg(kept);
+    }
+    show_message(en, zh);
 }

@@ -37,4 +37,6 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
     flush_styles();
     applying_report = false;
+    device_shown = DeviceSettings::shownRecord(r);
+    moved_device_answered();
 }
