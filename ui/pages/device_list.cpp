@@ -129,7 +129,9 @@ void Vanto_Widget::show_dev_name()
 // the scan is over without its answer, the first listed device is selected.
 void Vanto_Widget::rebuild_device_list(bool mayWait)
 {
-    const QString selected = workdata->deviceAddress();
+    // While the tool looks for a device at its new address, the list keeps
+    // it under the address it is listed with.
+    const QString selected = moving_to.isEmpty() ? workdata->deviceAddress() : moving_from;
     const QString wanted = selected.isEmpty() ? last_device : selected;
 
     QVector<DevEntry> entries;
