@@ -210,6 +210,8 @@ void Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *lab
         return;
     }
     qCDebug(lcLink) << QString::fromUtf8(label) << frame.toHex(' ');
+    if (quint8(frame.at(16)) != ReadAll)
+        emit commandSent(frame);
 }
 
 void Vanto7356_workdata::send1(quint8 code, int p1, const char *label)

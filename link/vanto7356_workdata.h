@@ -68,6 +68,8 @@ signals:
     // False when a read-all went unanswered for ReplyTimeoutMs; true with
     // the next report after that.
     void deviceAnswering(bool answering);
+    // Every frame but a read-all, once it left for the device.
+    void commandSent(const QByteArray &frame);
 
 private slots:
     void ReceiveData();

@@ -318,6 +318,7 @@ public:
     {
         w.scanner()->setScanTargets({DeviceAddress});
         w.setConfirmActions(false); // the questions have tests of their own
+        w.setPollInterval(0);       // so is the polling
     }
 
     // Scan; the device answers under `name`; wait for the read-all request.
@@ -376,6 +377,7 @@ public:
     {
         w.scanner()->setScanTargets({DeviceAddress});
         w.setConfirmActions(false); // the questions have tests of their own
+        w.setPollInterval(0);       // so is the polling
         QObject::connect(&sim, &SimDevice::frameReceived, [this](const QByteArray &f) {
             if (f == barrierFrame())
                 ++barriers;

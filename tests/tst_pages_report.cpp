@@ -228,6 +228,8 @@ void TestPagesReport::umdTextsReachEditsButNotPreview()
     typeAndReturn(edit(w, QStringLiteral("lineEdit_page3_content_3")), QStringLiteral("XY"));
     QCOMPARE(label(w, QStringLiteral("label_umd_char3"))->text(), QStringLiteral("XY"));
     QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
+    // The device is read back once the change has had time to arrive.
+    QVERIFY(waitFor([&] { return bench.dev.count(readAllRequest()) == 1; }));
     bench.dev.frames.clear();
 
     // ...and a report's texts go to the edits only.

@@ -61,6 +61,10 @@ Value Vanto_Widget::column_value(const ColumnUi &c, int input) const
 void Vanto_Widget::put_column(const ColumnUi &c, int input, const Value &value)
 {
     const InputRow &row = rows[size_t(input)];
+    // A report leaves alone what the user is in the middle of changing.
+    QWidget *widget = c.list ? static_cast<QWidget *>(row.*c.list) : static_cast<QWidget *>(row.*c.text);
+    if (applying_report && user_is_editing(widget))
+        return;
     if (c.list)
         (row.*c.list)->setCurrentIndex(value.index);
     else

@@ -30,7 +30,7 @@ void Vanto_Widget::btnGrp_clicked(uint8_t idx)
         buttons[idx]->setStyleSheet(active_button_style);
         // The status page always shows fresh values.
         if (idx == 0)
-            workdata->send_read_all();
+            ask_device();
     }
     ui->stackedWidget->setCurrentIndex(idx);
 }

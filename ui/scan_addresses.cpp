@@ -10,6 +10,7 @@ const QString AddressesKey = QStringLiteral("scan/addresses");
 const QString LastDeviceKey = QStringLiteral("devices/last");
 const QString PositionKey = QStringLiteral("window/position");
 const QString ConfirmKey = QStringLiteral("actions/confirm");
+const QString PollKey = QStringLiteral("devices/poll_seconds");
 } // namespace
 
 namespace UserConfig {
@@ -74,6 +75,16 @@ void setWindowPosition(const QPoint &position)
 bool confirmActions()
 {
     return !available() || QSettings().value(ConfirmKey, true).toBool();
+}
+
+int pollSeconds()
+{
+    constexpr int Default = 5;
+    if (!available())
+        return Default;
+    bool ok = false;
+    const int seconds = QSettings().value(PollKey, Default).toInt(&ok);
+    return ok && seconds >= 0 && seconds <= 3600 ? seconds : Default;
 }
 
 } // namespace UserConfig

@@ -23,6 +23,9 @@ void setWindowPosition(const QPoint &position);
 // Whether whole-device actions ask before they act (key actions/confirm,
 // true unless the user set it false).
 bool confirmActions();
+// Seconds between reads of the selected device (key devices/poll_seconds,
+// 5 unless set; 0 turns it off).
+int pollSeconds();
 } // namespace UserConfig
 
 namespace ScanAddresses {

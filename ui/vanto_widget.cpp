@@ -32,6 +32,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     fourScren = new FourScren(this);
     connect(fourScren, &FourScren::sigend_datapack, this, &Vanto_Widget::show_dev_name);
     workdata = new Vanto7356_workdata(this);
+    setup_read_back();
 
     normal_button_style = Look::NormalButton;
     active_button_style = Look::ActiveButton;

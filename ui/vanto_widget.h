@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 
 namespace Ui {
 class Vanto_Widget;
@@ -54,6 +55,10 @@ public:
     // Whether Load Defaults, Load Settings, Save to Custom and the network
     // Apply ask before they act (on unless the user turned it off).
     void setConfirmActions(bool on) { confirm_actions = on; }
+    // How often the selected device is read while it is selected; 0: never.
+    void setPollInterval(int ms);
+    // How long the user's changes must pause before the device is read back.
+    static constexpr int ReadBackPauseMs = 300;
 
 private slots:
     void on_btn_scan_clicked();
@@ -221,7 +226,7 @@ private:
     void wait_events(int ms);
     void run_button_action(QPushButton *button, const std::function<void()> &action);
     SettingsRecord record_from_widgets() const;
-    void send_whole_record();
+    void send_whole_record(const SettingsRecord &record);
     QComboBox *global_list(DeviceSettings::GlobalId id) const; // null for the layout
     // Whole-device actions (pages/function_page.cpp): each reads the device
     // first, asks, runs the button frame and says how it ended.
@@ -234,6 +239,16 @@ private:
     void moved_device_answered();
     QString device_name_at(const QString &address) const;
     void update_pages_enabled();
+    // Read-back and polling (pages/read_back.cpp)
+    void setup_read_back();
+    void ask_device();
+    void command_sent(const QByteArray &frame);
+    DeviceSettings::Value shown_value(const DeviceSettings::CliEntry &e) const;
+    // For the answer to a read-back: names what the device did not take
+    // (empty when it took everything), and ends the read-back.
+    QPair<QString, QString> take_read_back(const StatusReport &report);
+    void forget_changes(); // another device: its changes are not this one's
+    bool user_is_editing(const QWidget *widget) const;
 
     Ui::Vanto_Widget *ui;
     FourScren *fourScren;
@@ -279,4 +294,9 @@ private:
     QString moving_from;
     QString moving_to;
     int network_move = 0; // counts moves, so a stale follow-up step stops
+    QStringList pending_keys; // changed since the device last reported
+    bool read_back_sent = false;
+    QTimer *read_back_timer = nullptr;
+    QTimer *answer_watch = nullptr;
+    QTimer *poll_timer = nullptr;
 };

@@ -300,6 +300,7 @@ void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index)
         device_shown.reset();
         moving_to.clear();
         ++network_move;
+        forget_changes();
     }
     workdata->select_device(address, entry.id[0], entry.id[1]);
     workdata->send_read_all();

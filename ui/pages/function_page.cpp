@@ -103,7 +103,7 @@ std::optional<SettingsRecord> Vanto_Widget::read_device_now()
                 loop.quit();
             }
         });
-    workdata->send_read_all();
+    ask_device();
     loop.exec();
     disconnect(c);
     return answered ? device_shown : std::nullopt;
@@ -272,16 +272,20 @@ SettingsRecord Vanto_Widget::record_from_widgets() const
     return r;
 }
 
-void Vanto_Widget::send_whole_record()
+// The record is taken before the button's wait: a report that arrives
+// during the wait must not change what goes out.
+void Vanto_Widget::send_whole_record(const SettingsRecord &record)
 {
-    const QByteArray record = record_from_widgets().encode();
-    std::copy(record.cbegin(), record.cend(), settings_record);
-    workdata->send_settings_record(settings_record, SettingsRecord::Size);
+    run_button_action(ui->btn_page6_apply_2, [this, record] {
+        const QByteArray bytes = record.encode();
+        std::copy(bytes.cbegin(), bytes.cend(), settings_record);
+        workdata->send_settings_record(settings_record, SettingsRecord::Size);
+    });
 }
 
 void Vanto_Widget::on_btn_page6_apply_2_clicked()
 {
-    run_button_action(ui->btn_page6_apply_2, [this] { send_whole_record(); });
+    send_whole_record(record_from_widgets());
 }
 
 void Vanto_Widget::on_btn_page6_load_defaults_clicked()
@@ -305,7 +309,7 @@ void Vanto_Widget::on_btn_page6_load_defaults_clicked()
         wait_events(200);
         put_settings(DeviceSettings::defaultsRecord());
     }
-    on_btn_page6_apply_2_clicked();
+    send_whole_record(record_from_widgets());
     ui->btn_page6_load_defaults->setStyleSheet(normal_button_style);
     const QPair<QString, QString> done = fill(ActionTexts::DefaultsLoaded, label);
     show_message(done.first, done.second);

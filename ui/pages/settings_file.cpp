@@ -81,7 +81,7 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
         wait_events(200);
         put_settings(file.record);
     }
-    on_btn_page6_apply_2_clicked();
+    send_whole_record(record_from_widgets());
     ui->btn_page6_load_settings->setStyleSheet(normal_button_style);
 
     const QString total = QString::number(DeviceSettings::fileEntries().size());

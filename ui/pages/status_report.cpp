@@ -9,34 +9,55 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     const std::optional<StatusReport> report = StatusReport::fromFrame(data);
     if (!report)
         return;
+    // Defaults or a file are going into the widgets to be sent: the device's
+    // answer to what is sent then shows its state.
+    if (loading_settings)
+        return;
     const SettingsRecord &r = report->record;
+    using DeviceSettings::GlobalId;
+    // A change not yet read back stays as the user made it: this report may
+    // have left the device before the change arrived there.
+    auto held = [this](const QString &key) { return !read_back_sent && pending_keys.contains(key); };
+    auto heldGlobal = [&held](GlobalId id) { return held(QString::fromLatin1(DeviceSettings::global(id).cliKey)); };
+    QPair<QString, QString> kept = take_read_back(*report);
 
     applying_report = true;
     // The preview's sheets are set once, as they stand at the end: a report
     // changing both colours of a label, or the border's colour and switch,
     // would otherwise restyle the same widgets twice.
     batching_styles = true;
-    show_text(ui->lineEdit_page1_custom_name, ValueCodes::displayName(r.deviceName));
+    if (!user_is_editing(ui->lineEdit_page1_custom_name) && !heldGlobal(GlobalId::Name))
+        show_text(ui->lineEdit_page1_custom_name, ValueCodes::displayName(r.deviceName));
     show_text(ui->lineEdit_page1_firmware_version, report->firmwareText());
-    ui->comboBox_page2_output_format->setCurrentIndex(r.outputFormat);
+    if (!heldGlobal(GlobalId::OutputFormat))
+        ui->comboBox_page2_output_format->setCurrentIndex(r.outputFormat);
     show_text(ui->lineEdit_page1_output_status, ui->comboBox_page2_output_format->currentText());
-    ui->comboBox_page2_border_color->setCurrentIndex(r.borderColor);
-    btnGrpMode_clicked(uint8_t(r.layoutMode));
-    apply_border_enable(r.borderEnable);
-    ui->comboBox_page6_character_size->setCurrentIndex(r.characterSize);
+    if (!heldGlobal(GlobalId::BorderColor))
+        ui->comboBox_page2_border_color->setCurrentIndex(r.borderColor);
+    if (!heldGlobal(GlobalId::Layout))
+        btnGrpMode_clicked(uint8_t(r.layoutMode));
+    if (!heldGlobal(GlobalId::BorderEnable))
+        apply_border_enable(r.borderEnable);
+    if (!heldGlobal(GlobalId::CharacterSize))
+        ui->comboBox_page6_character_size->setCurrentIndex(r.characterSize);
     // One pass per input: the lists of different pages do not affect each other.
     for (int i = 0; i < ValueCodes::InputCount; ++i) {
         for (const ColumnUi &c : column_table()) {
             const DeviceSettings::InputColumn &link = DeviceSettings::column(c.id);
+            if (held(link.cliKeyFor(i)))
+                continue;
             DeviceSettings::Value value = link.get(r, i);
             if (link.fromReport)
                 value.index = link.fromReport(quint8(value.index));
             put_column(c, i, value);
         }
     }
-    ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
+    if (!heldGlobal(GlobalId::AudioSource))
+        ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
     flush_styles();
     applying_report = false;
     device_shown = DeviceSettings::shownRecord(r);
     moved_device_answered();
+    if (!kept.first.isEmpty())
+        show_message(kept.first, kept.second);
 }

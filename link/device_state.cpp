@@ -1,0 +1,60 @@
+#include "device_state.h"
+
+#include "value_codes.h"
+
+namespace DeviceState {
+
+using DeviceSettings::CliEntry;
+using DeviceSettings::GlobalId;
+using DeviceSettings::Value;
+
+Value reportedValue(const CliEntry &e, const StatusReport &report)
+{
+    const SettingsRecord shown = DeviceSettings::shownRecord(report.record);
+    if (e.column)
+        return e.column->get(shown, e.input);
+    switch (e.global->id) {
+    case GlobalId::Name:
+        return Value{0, ValueCodes::displayName(report.record.deviceName)};
+    case GlobalId::AudioSource:
+        return Value{e.global->domain.inRange(report.audioSource) ? report.audioSource : -1, QString()};
+    default:
+        return Value{shown.*(e.global->field), QString()};
+    }
+}
+
+bool sameValue(const CliEntry &e, const Value &a, const Value &b)
+{
+    return e.domain().isText() ? a.text == b.text : a.index == b.index;
+}
+
+QString shownText(const CliEntry &e, const Value &v)
+{
+    const DeviceSettings::Domain &d = e.domain();
+    if (d.isText())
+        return QLatin1Char('"') + v.text + QLatin1Char('"');
+    return d.inRange(v.index) ? d.show(v) : QStringLiteral("(none)");
+}
+
+QStringList keysChangedBy(const QByteArray &frame)
+{
+    QStringList keys;
+    if (frame.size() < 20)
+        return keys;
+    const quint8 code = quint8(frame.at(16));
+    const int input = frame.size() > 17 ? quint8(frame.at(17)) : -1;
+    for (const CliEntry &e : DeviceSettings::cliEntries()) {
+        if (code == ValueCodes::WholeRecord) {
+            if (e.column || e.global->field)
+                keys << e.key;
+        } else if (e.column) {
+            if (e.column->command == code && e.input == input)
+                keys << e.key;
+        } else if (e.global->command == code) {
+            keys << e.key;
+        }
+    }
+    return keys;
+}
+
+} // namespace DeviceState

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "device_settings.h"
+#include "settings_record.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+// What a device reports, key by key, and which keys a command changes: the
+// window and qx7316ctl compare what they sent with what the device then
+// reports through these, so both name a setting the device did not take
+// alike.
+namespace DeviceState {
+
+// A key's value as the window shows it after this report (list values
+// outside their list as -1).
+DeviceSettings::Value reportedValue(const DeviceSettings::CliEntry &entry, const StatusReport &report);
+
+// True when two values of this key are the same setting.
+bool sameValue(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &a,
+               const DeviceSettings::Value &b);
+
+// A value as a person reads it: the English item, the text in quotes, or
+// "(none)" for a list without selection.
+QString shownText(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value);
+
+// The keys (CliEntry::key) a command frame the tool sent changes; every
+// key of the settings record for the whole-settings command, none for a
+// read-all, a preset or the network command.
+QStringList keysChangedBy(const QByteArray &frame);
+
+} // namespace DeviceState
