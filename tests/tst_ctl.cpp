@@ -861,7 +861,8 @@ void TestCtl::readBack_data()
     QTest::newRow("set, device ignores")
         << QStringList{"set", "127.0.0.2", "layout=3", "umd.3.text=Cam", "name=Cam1", "meter.1.position=Right"}
         << Fault::IgnoresCommands << 4
-        << QStringList{"layout: sent 3, the device reports 18", "umd.3.text: sent \"Cam\", the device reports \"Cam 3\"",
+        << QStringList{"layout: sent 3, the device reports 18",
+                       "umd.3.text: sent \"Cam\", the device reports \"Cam 3\"",
                        "name: sent \"Cam1\", the device reports \"QX7316\"",
                        "meter.1.position: sent Right, the device reports Left"}
         << -1 << 2;

@@ -226,7 +226,8 @@ void TestSettingsFile::loadCompletesFromDevice_data()
                r.umd[1].text = QStringLiteral("Cam");
                r.status[3].backgroundColor = 0;
            });
-    const QByteArray unselected = "[Page_Scale]\nOutput_Format=-1\nBorder_Color=1\n[Page_Audio]\nAudio_Postion_Line_2=-1\n";
+    const QByteArray unselected =
+        "[Page_Scale]\nOutput_Format=-1\nBorder_Color=1\n[Page_Audio]\nAudio_Postion_Line_2=-1\n";
     QTest::newRow("-1 stays as the device has it") << unselected << true << 1
                                                    << RecordChange([](SettingsRecord &r) { r.borderColor = 1; });
     QTest::newRow("-1, device not known") << unselected << false << -1 << RecordChange();
