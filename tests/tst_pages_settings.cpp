@@ -145,7 +145,6 @@ class TestPagesSettings : public QObject
 private slots:
     void saveThenLoadBringsEverythingBack();
     void fileHoldsTheKeysAsSpelled();
-    void longUmdTextIsCut();
     void loadWithoutFileChangesNothing_data();
     void loadWithoutFileChangesNothing();
     void damagedKeys_data();
@@ -229,29 +228,6 @@ void TestPagesSettings::fileHoldsTheKeysAsSpelled()
     QCOMPARE(file.value("Page_Overlay/Umd_Back_Color_Line_4").toInt(), 15);
 }
 
-void TestPagesSettings::longUmdTextIsCut()
-{
-    TempWorkDir dir;
-    QVERIFY(dir.isValid());
-    SimBench b;
-    QVERIFY(b.start());
-    button(b.w, "btn_page6_save_settings")->click();
-    {
-        QSettings file(dir.file(FileName), QSettings::IniFormat);
-        file.setValue("Page_Overlay/Umd_Char_Line_1", QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
-    }
-    b.frames.clear();
-    button(b.w, "btn_page6_load_settings")->click();
-
-    QCOMPARE(edit(b.w, "lineEdit_page3_content_1")->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
-    QVERIFY(b.waitFrames(1));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
-    QCOMPARE(sent.size(), 1);
-    const QByteArray record = sent.first().mid(17, 235);
-    QCOMPARE(quint8(record.at(27 + 7)), quint8(0x20));
-    QCOMPARE(record.mid(27 + 8, 32), QByteArray("A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0", 32));
-}
-
 void TestPagesSettings::loadWithoutFileChangesNothing_data()
 {
     // What lies where the settings file should be; none of it is settings,
@@ -306,40 +282,29 @@ void TestPagesSettings::loadWithoutFileChangesNothing()
 
 void TestPagesSettings::damagedKeys_data()
 {
+    // A value the device cannot take, or a setting the file lacks, refuses
+    // the whole file: nothing is loaded in its place.
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value"); // invalid: the key is removed
-    QTest::addColumn<QString>("widget");
-    QTest::addColumn<QVariant>("shown");
-    QTest::addColumn<int>("recordByte");
-    QTest::addColumn<int>("recordValue");
 
-    QTest::newRow("channel missing") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant() << "comboBox_page4_channel_2"
-                                     << QVariant(0) << 187 + 6 + 2 << 0;
-    QTest::newRow("format not a number") << "Page_Scale/Output_Format" << QVariant("abc")
-                                         << "comboBox_page2_output_format" << QVariant(0) << 0 << 0;
-    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99)
-                                         << "comboBox_page5_text_color_3" << QVariant(-1) << 211 + 12 + 2 << 0xFF;
-    QTest::newRow("UMD text missing") << "Page_Overlay/Umd_Char_Line_4" << QVariant() << "lineEdit_page3_content_4"
-                                      << QVariant(QString()) << 27 + 120 + 7 << 0;
-    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant() << "g_sdi3" << QVariant(QRect(0, 135, 240, 135))
-                                    << 2 << 0;
+    QTest::newRow("channel missing") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant();
+    QTest::newRow("format not a number") << "Page_Scale/Output_Format" << QVariant("abc");
+    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99);
+    QTest::newRow("UMD text missing") << "Page_Overlay/Umd_Char_Line_4" << QVariant();
+    QTest::newRow("UMD text of 20") << "Page_Overlay/Umd_Char_Line_1" << QVariant("ABCDEFGHIJKLMNOPQRST");
+    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant();
 }
 
 void TestPagesSettings::damagedKeys()
 {
     QFETCH(QString, key);
     QFETCH(QVariant, value);
-    QFETCH(QString, widget);
-    QFETCH(QVariant, shown);
-    QFETCH(int, recordByte);
-    QFETCH(int, recordValue);
 
     TempWorkDir dir;
     QVERIFY(dir.isValid());
     SimBench b;
     QVERIFY(b.start());
     const Vanto_Widget &w = b.w;
-    changeEverything(w);
     button(w, "btn_page6_save_settings")->click();
     {
         QSettings file(dir.file(FileName), QSettings::IniFormat);
@@ -349,27 +314,17 @@ void TestPagesSettings::damagedKeys()
         else
             file.remove(key);
     }
+    changeEverything(w);
+    const Snapshot before = snapshot(w);
     QVERIFY(b.settle());
     b.frames.clear();
 
     button(w, "btn_page6_load_settings")->click();
 
-    QVariant got;
-    if (QComboBox *list = w.findChild<QComboBox *>(widget))
-        got = list->currentIndex();
-    else if (QLineEdit *line = w.findChild<QLineEdit *>(widget))
-        got = line->text();
-    else
-        got = Pages::widget<QWidget>(w, widget)->geometry();
-    QCOMPARE(got, shown);
-    // The rest of the file is loaded all the same.
-    if (widget != QLatin1String("comboBox_page5_text_color_3"))
-        QCOMPARE(combo(w, "comboBox_page5_text_color_3")->currentIndex(), 8);
-    QVERIFY(b.waitFrames(1));
-    const QList<QByteArray> sent = b.framesAfterQuiet();
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(codeOf(sent.first()), quint8(0xA6));
-    QCOMPARE(int(quint8(sent.first().at(17 + recordByte))), recordValue);
+    QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
+    const QString diff = snapshotDiff(snapshot(w), before);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY2(w.statusMessage().contains(key), qPrintable(w.statusMessage()));
 }
 
 void TestPagesSettings::saveThatCannotWriteSaysSo()
