@@ -821,10 +821,16 @@ void TestCtl::addressReadOnce_data()
                           << "Ten\t127.0.0.10";
     QTest::newRow("name found by such an address")
         << QStringList{"show", "Ten", "--address", "127.0.0.010", "--timeout", "400"} << 0 << "name\tTen";
+    QTest::newRow("show 127.000.000.002") << QStringList{"show", "127.000.000.002"} << 0 << "name\tTwo";
+    QTest::newRow("show 0127.0.0.2") << QStringList{"show", "0127.0.0.2"} << 2 << QString();
     QTest::newRow("four digits") << QStringList{"show", "0127.0.0.10"} << 2 << QString();
     QTest::newRow("four digits at the end") << QStringList{"show", "127.0.0.0010"} << 2 << QString();
     QTest::newRow("scan, two parts") << QStringList{"scan", "--address", "127.10", "--timeout", "400"} << 2
                                      << QString();
+    QTest::newRow("scan, one number") << QStringList{"scan", "--address", "2130706442", "--timeout", "400"} << 2
+                                      << QString();
+    QTest::newRow("scan, hexadecimal") << QStringList{"scan", "--address", "0x7f.0.0.10", "--timeout", "400"} << 2
+                                       << QString();
 }
 
 void TestCtl::addressReadOnce()
@@ -834,14 +840,17 @@ void TestCtl::addressReadOnce()
     QFETCH(QString, line);
     Sim ten(QHostAddress(QStringLiteral("127.0.0.10")), QStringLiteral("Ten"));
     Sim eight(QHostAddress(QStringLiteral("127.0.0.8")), QStringLiteral("Eight"));
-    QVERIFY(ten.started && eight.started);
+    Sim two(DeviceAddress, QStringLiteral("Two"));
+    QVERIFY(ten.started && eight.started && two.started);
 
     const Run r = ctl(args);
     QVERIFY2(r.code == code, qPrintable(describe(r)));
     if (!line.isEmpty())
         QVERIFY2(lines(r.out).contains(line), qPrintable(r.out));
-    if (code == 2)
+    if (code == 2) {
         QCOMPARE(ten.commandsAfterQuiet(), QList<QByteArray>());
+        QCOMPARE(two.commandsAfterQuiet(), QList<QByteArray>());
+    }
     QVERIFY(eight.settle());
     QCOMPARE(eight.frames, QList<QByteArray>());
 }
