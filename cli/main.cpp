@@ -426,8 +426,8 @@ const CommandInfo Commands[] = {
      "device has them. Then reads the device back and compares.",
      Address | Timeout | Verify, 2, 2, runRestore},
     {"preset", "preset DEVICE save 1|2 [--no-verify]",
-     "Makes the device store its current settings in preset slot 1 or 2.", Address | Timeout | Verify, 3, 3,
-     runPreset},
+     "Makes the device store its current settings in preset slot 1 or 2, then checks that it still answers.",
+     Address | Timeout | Verify, 3, 3, runPreset},
     {"defaults", "defaults DEVICE [--no-verify]",
      "Sends the factory settings to the device as one whole-settings record, then reads the device back and "
      "compares.",
