@@ -1,6 +1,6 @@
 #include "device_session.h"
 
-#include "device_settings.h"
+#include "address_rules.h"
 #include "fourscren.h"
 #include "value_codes.h"
 
@@ -23,6 +23,10 @@ bool looksLikeAddress(const QString &text)
 {
     if (text.isEmpty())
         return false;
+    // "10.1", "0x0a.0.0.1" or " 1.2.3.4" are addresses to the system: refused
+    // as such, never looked up as names.
+    if (!QHostAddress(text).isNull())
+        return true;
     for (const QChar c : text)
         if (c != QLatin1Char('.') && (c < QLatin1Char('0') || c > QLatin1Char('9')))
             return false;
@@ -48,6 +52,7 @@ QList<FoundDevice> DeviceSession::scan(const QList<QHostAddress> &targets, int t
         FoundDevice d;
         d.rawName = raw;
         d.name = ValueCodes::displayName(raw);
+        d.ip = entry.address;
         d.address = QHostAddress(entry.address).toString();
         d.id[0] = entry.id[0];
         d.id[1] = entry.id[1];
@@ -60,17 +65,36 @@ QList<FoundDevice> DeviceSession::scan(const QList<QHostAddress> &targets, int t
     return found;
 }
 
+DeviceSession::Result DeviceSession::readAddress(const QString &text, QHostAddress *address, QString *error)
+{
+    *address = AddressRules::parse(text);
+    if (!address->isNull())
+        return Ok;
+    *error = QStringLiteral("invalid address '%1': four decimal numbers 0-255 joined by dots expected").arg(text);
+    return BadInput;
+}
+
+DeviceSession::Result DeviceSession::checkTarget(const QHostAddress &address, QString *error)
+{
+    const AddressRules::TargetProblem problem =
+        AddressRules::checkTarget(address.toIPv4Address(), AddressRules::localSubnets());
+    if (problem == AddressRules::TargetProblem::None)
+        return Ok;
+    *error = AddressRules::targetProblemText(problem, address);
+    return BadInput;
+}
+
 DeviceSession::Result DeviceSession::select(const QString &device, const QList<QHostAddress> &targets,
                                             int scanTimeoutMs, QString *error)
 {
     if (looksLikeAddress(device)) {
-        quint8 numbers[4];
-        if (!DeviceSettings::parseIPv4(device, numbers)) {
-            *error = QStringLiteral("invalid address '%1'").arg(device);
-            return BadInput;
-        }
+        QHostAddress address;
+        if (const Result r = readAddress(device, &address, error))
+            return r;
+        if (const Result r = checkTarget(address, error))
+            return r;
         // Every device answers to these identification bytes.
-        data.select_device(QHostAddress(device).toString(), ValueCodes::DeviceId4, ValueCodes::DeviceId5);
+        use(address, ValueCodes::DeviceId4, ValueCodes::DeviceId5);
         return Ok;
     }
 
@@ -94,8 +118,26 @@ DeviceSession::Result DeviceSession::select(const QString &device, const QList<Q
                      .arg(device, addresses.join(QLatin1String(", ")));
         return BadInput;
     }
-    data.select_device(matches.first().address, matches.first().id[0], matches.first().id[1]);
+    // The address that answered is held to the same rules as a typed one.
+    const QHostAddress address(matches.first().ip);
+    if (const Result r = checkTarget(address, error))
+        return r;
+    use(address, matches.first().id[0], matches.first().id[1]);
     return Ok;
+}
+
+void DeviceSession::selectAddress(const QHostAddress &address)
+{
+    use(address, id[0], id[1]);
+}
+
+void DeviceSession::use(const QHostAddress &address, quint8 id4, quint8 id5)
+{
+    id[0] = id4;
+    id[1] = id5;
+    // The link keeps the address as text and reads it again: the canonical
+    // text of the number reads back as exactly that number.
+    data.select_device(QHostAddress(address.toIPv4Address()).toString(), id4, id5);
 }
 
 std::optional<StatusReport> DeviceSession::readReport(int timeoutMs)
@@ -111,4 +153,9 @@ std::optional<StatusReport> DeviceSession::readReport(int timeoutMs)
     data.send_read_all();
     loop.exec();
     return report;
+}
+
+void DeviceSession::pause(int ms)
+{
+    listen(ms);
 }

@@ -14,6 +14,7 @@ struct FoundDevice {
     QString name;    // as the window shows it
     QString rawName; // as the device answered
     QString address;
+    quint32 ip = 0;  // the address that answered, as a number
     quint8 id[2] = {0, 0};
 };
 
@@ -22,27 +23,44 @@ struct FoundDevice {
 class DeviceSession
 {
 public:
-    enum Result { Ok = 0, Failed = 1, BadInput = 2, NoAnswer = 3 };
+    enum Result { Ok = 0, Failed = 1, BadInput = 2, NoAnswer = 3, Differs = 4 };
 
     // Lists the devices that answer within timeoutMs; no targets: the
     // library's own (the broadcast address).
     static QList<FoundDevice> scan(const QList<QHostAddress> &targets, int timeoutMs);
 
-    // A dotted address is used as it is; anything else is a name that a scan
-    // must find exactly once.
+    // Reads an address as the user typed it: four decimal numbers, nothing
+    // else. BadInput with the reason for any other spelling.
+    static Result readAddress(const QString &text, QHostAddress *address, QString *error);
+    // Whether a command may go to this address: one device, never a group
+    // of them. BadInput with the reason.
+    static Result checkTarget(const QHostAddress &address, QString *error);
+
+    // An address is read with readAddress; anything else is a name that a
+    // scan must find exactly once. Either way the address must pass
+    // checkTarget.
     Result select(const QString &device, const QList<QHostAddress> &targets, int scanTimeoutMs,
                   QString *error);
+    // Talks to another address from now on, with the same identification bytes.
+    void selectAddress(const QHostAddress &address);
 
     // Asks the selected device for its settings and waits for the report.
     std::optional<StatusReport> readReport(int timeoutMs);
+    // Runs the event loop for ms without taking reports: what was sent
+    // before gets time to take effect, and late answers to earlier requests
+    // are left behind.
+    static void pause(int ms);
 
     Vanto7356_workdata &link() { return data; }
     QString address() const { return data.deviceAddress(); }
 
 private:
+    void use(const QHostAddress &address, quint8 id4, quint8 id5);
+
     Vanto7356_workdata data;
+    quint8 id[2] = {0, 0};
 };
 
-// True when the text looks like an address (digits and dots only), whether
-// or not it is a valid one.
+// True when the text is meant as an address (digits and dots, or any text
+// the system would take for an address), whether or not it is a valid one.
 bool looksLikeAddress(const QString &text);

@@ -2,9 +2,12 @@
 // and changes settings, backs them up to and restores them from the window's
 // settings file, and runs the function page's whole-device actions.
 //
-// Exit codes: 0 done, 1 a local failure (a file or port), 2 bad input
-// (nothing was sent), 3 no answer within the timeout.
+// Exit codes: 0 done (a changed device reports the new values), 1 a local
+// failure (a file or port), 2 bad input (nothing was sent), 3 no answer
+// within the timeout (before a change: nothing was sent), 4 the device
+// answers with other values than were sent.
 
+#include "address_rules.h"
 #include "device_session.h"
 #include "device_settings.h"
 #include "settings_file.h"
@@ -17,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QNetworkInterface>
 #include <QTextStream>
 
 #include <cstdio>
@@ -29,6 +33,8 @@ namespace {
 constexpr int DefaultScanTimeout = 1500;
 constexpr int DefaultReportTimeout = 2000;
 constexpr int MaxTimeout = 600000;
+// How long a device gets to take a change before it is read back.
+constexpr int SettleMs = 100;
 
 QTextStream &out()
 {
@@ -50,13 +56,14 @@ int fail(int code, const QString &message)
 }
 
 // What each command takes besides its positional arguments.
-enum Option { Address = 1, Timeout = 2, Json = 4 };
+enum Option { Address = 1, Timeout = 2, Json = 4, Verify = 8 };
 
 struct Context {
     QCommandLineParser &parser;
     QStringList args; // positional arguments after the command
     QList<QHostAddress> targets;
     int timeout = -1; // -1: the command's default
+    bool verify = true; // read a changed device back
 };
 
 struct CommandInfo {
@@ -80,16 +87,59 @@ int selectDevice(Context &c, DeviceSession &session)
     return r == DeviceSession::Ok ? 0 : fail(r, error);
 }
 
-int readReport(Context &c, DeviceSession &session, StatusReport *report)
+// Waits for the selected device's report; `silence` says what no report means.
+int readReport(Context &c, DeviceSession &session, StatusReport *report, const QString &silence = QString())
 {
     if (!session.link().isBound())
         return fail(DeviceSession::Failed, QStringLiteral("cannot listen on UDP port %1").arg(ValueCodes::DevicePort));
     const int ms = timeoutOr(c, DefaultReportTimeout);
     const std::optional<StatusReport> got = session.readReport(ms);
     if (!got)
-        return fail(DeviceSession::NoAnswer, QStringLiteral("no answer from %1 within %2 ms").arg(session.address()).arg(ms));
+        return fail(DeviceSession::NoAnswer,
+                    QStringLiteral("no answer from %1 within %2 ms%3").arg(session.address()).arg(ms).arg(silence));
     *report = *got;
     return 0;
+}
+
+// A change goes only to a device that answers at that address.
+int requireAnswer(Context &c, DeviceSession &session, StatusReport *report)
+{
+    return readReport(c, session, report, QStringLiteral(": nothing sent"));
+}
+
+// The device applies commands in the order they come, so the answer to a
+// read-all sent after them shows their effect.
+int readBack(Context &c, DeviceSession &session, StatusReport *report)
+{
+    DeviceSession::pause(SettleMs);
+    return readReport(c, session, report, QStringLiteral(" after the change: whether it took it is not known"));
+}
+
+// One line per setting the device did not take; exit code 4 when there is one.
+int mismatches(const QVector<SettingsFile::Difference> &found)
+{
+    for (const SettingsFile::Difference &d : found)
+        fail(DeviceSession::Differs,
+             QStringLiteral("%1: sent %2, the device reports %3").arg(d.key, d.left, d.right));
+    return found.isEmpty() ? 0 : DeviceSession::Differs;
+}
+
+// Reads the device back after a whole-settings record and compares every
+// setting of the settings file.
+int verifyRecord(Context &c, DeviceSession &session, const SettingsRecord &sent)
+{
+    if (!c.verify)
+        return 0;
+    StatusReport after;
+    if (const int r = readBack(c, session, &after))
+        return r;
+    return mismatches(SettingsFile::differences(sent, shownRecord(after.record)));
+}
+
+void sendRecord(DeviceSession &session, const SettingsRecord &record)
+{
+    const QByteArray bytes = record.encode();
+    session.link().send_settings_record(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
 }
 
 // A key's value as the window shows it after this report.
@@ -105,6 +155,15 @@ Value reportedValue(const CliEntry &e, const StatusReport &report, const Setting
     default:
         return Value{shown.*(e.global->field), QString()};
     }
+}
+
+// A value in a message: a text in quotes, a list item by its name.
+QString valueText(const Domain &d, const Value &v)
+{
+    if (d.isText())
+        return QLatin1Char('"') + v.text + QLatin1Char('"');
+    const QString text = d.show(v);
+    return text.isEmpty() ? QStringLiteral("(none)") : text;
 }
 
 int runScan(Context &c)
@@ -168,11 +227,37 @@ int runSet(Context &c)
         changes << qMakePair(entry, value);
     }
     DeviceSession session;
+    StatusReport before;
     if (const int r = selectDevice(c, session))
+        return r;
+    if (const int r = requireAnswer(c, session, &before))
         return r;
     for (const auto &change : changes)
         change.first->send(session.link(), change.second);
-    return 0;
+    if (!c.verify)
+        return 0;
+
+    StatusReport after;
+    if (const int r = readBack(c, session, &after))
+        return r;
+    const SettingsRecord shown = shownRecord(after.record);
+    QVector<SettingsFile::Difference> found;
+    QStringList checked;
+    // A key given twice ends with its last value.
+    for (int i = changes.size() - 1; i >= 0; --i) {
+        const CliEntry &e = *changes.at(i).first;
+        const Value &sent = changes.at(i).second;
+        if (checked.contains(e.key))
+            continue;
+        checked << e.key;
+        // The name as the device holds it, not as the window shows a factory name.
+        const bool isName = e.global && e.global->id == GlobalId::Name;
+        const Value got = isName ? Value{0, after.record.deviceName} : reportedValue(e, after, shown);
+        const bool same = e.domain().isText() ? got.text == sent.text : got.index == sent.index;
+        if (!same)
+            found.prepend({e.key, valueText(e.domain(), sent), valueText(e.domain(), got)});
+    }
+    return mismatches(found);
 }
 
 int runKeys(Context &)
@@ -198,16 +283,35 @@ int runBackup(Context &c)
 
 int runRestore(Context &c)
 {
-    SettingsRecord record;
-    QString error;
-    if (!SettingsFile::read(c.args.at(1), &record, &error))
-        return fail(DeviceSession::BadInput, error);
+    const QString path = c.args.at(1);
+    // Every value of the file is checked before anything goes out; which
+    // device values complete it is known only once the device answers.
+    SettingsFile::LoadResult loaded;
+    const SettingsRecord anyDevice = defaultsRecord();
+    if (!SettingsFile::load(path, &anyDevice, &loaded))
+        return fail(DeviceSession::BadInput, loaded.error);
     DeviceSession session;
+    StatusReport before;
     if (const int r = selectDevice(c, session))
         return r;
-    const QByteArray bytes = record.encode();
-    session.link().send_settings_record(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
-    return 0;
+    if (const int r = requireAnswer(c, session, &before))
+        return r;
+    // Keys the file lacks keep the values the device has now.
+    const SettingsRecord device = shownRecord(before.record);
+    if (!SettingsFile::load(path, &device, &loaded))
+        return fail(DeviceSession::BadInput, loaded.error);
+    sendRecord(session, loaded.record);
+    const int total = fileEntries().size();
+    if (loaded.completedKeys.isEmpty())
+        out() << QStringLiteral("%1 of %2 settings from %3\n").arg(loaded.fromFile).arg(total).arg(path);
+    else
+        out() << QStringLiteral("%1 of %2 settings from %3, %4 kept as the device has them\n")
+                     .arg(loaded.fromFile)
+                     .arg(total)
+                     .arg(path)
+                     .arg(loaded.completedKeys.size());
+    out().flush();
+    return verifyRecord(c, session, loaded.record);
 }
 
 int runPreset(Context &c)
@@ -216,35 +320,92 @@ int runPreset(Context &c)
     if (c.args.at(1) != QLatin1String("save") || (slot != QLatin1String("1") && slot != QLatin1String("2")))
         return fail(DeviceSession::BadInput, QStringLiteral("expected 'preset DEVICE save 1' or 'preset DEVICE save 2'"));
     DeviceSession session;
+    StatusReport report;
     if (const int r = selectDevice(c, session))
         return r;
+    if (const int r = requireAnswer(c, session, &report))
+        return r;
     session.link().send_save_to_custom(quint8(slot.toInt()));
-    return 0;
+    // The report does not show the slots: that the device still answers is what can be told.
+    return c.verify ? readBack(c, session, &report) : 0;
 }
 
 int runDefaults(Context &c)
 {
     DeviceSession session;
+    StatusReport before;
     if (const int r = selectDevice(c, session))
         return r;
-    const QByteArray bytes = defaultsRecord().encode();
-    session.link().send_settings_record(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
-    return 0;
+    if (const int r = requireAnswer(c, session, &before))
+        return r;
+    sendRecord(session, defaultsRecord());
+    return verifyRecord(c, session, defaultsRecord());
 }
 
 int runNetwork(Context &c)
 {
     static const char *const what[] = {"IP address", "subnet mask", "gateway"};
-    quint8 block[12] = {};
-    for (int i = 0; i < 3; ++i)
-        if (!parseIPv4(c.args.at(1 + i), block + 4 * i))
-            return fail(DeviceSession::BadInput, QStringLiteral("invalid %1 '%2': four numbers 0-255 expected")
+    quint32 numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const QHostAddress a = AddressRules::parse(c.args.at(1 + i));
+        if (a.isNull())
+            return fail(DeviceSession::BadInput, QStringLiteral("invalid %1 '%2': four decimal numbers 0-255 expected")
                                                      .arg(QLatin1String(what[i]), c.args.at(1 + i)));
+        numbers[i] = a.toIPv4Address();
+    }
+    const AddressRules::NetworkProblem problem = AddressRules::checkNetwork({numbers[0], numbers[1], numbers[2]}, {});
+    if (problem != AddressRules::NetworkProblem::None)
+        return fail(DeviceSession::BadInput, QString::fromUtf8(AddressRules::networkProblemText(problem).english));
+
     DeviceSession session;
+    StatusReport report;
     if (const int r = selectDevice(c, session))
         return r;
+    if (const int r = requireAnswer(c, session, &report))
+        return r;
+    const QHostAddress old(session.address());
+    const QHostAddress next(numbers[0]);
+    const int ms = timeoutOr(c, DefaultReportTimeout);
+    if (next != old) {
+        // Two devices on one address would both be lost: ask the new one first.
+        QString error;
+        if (const int r = DeviceSession::checkTarget(next, &error))
+            return fail(r, error);
+        if (QNetworkInterface::allAddresses().contains(next))
+            return fail(DeviceSession::BadInput, QStringLiteral("%1 is an address of this host: nothing sent")
+                                                     .arg(next.toString()));
+        session.selectAddress(next);
+        if (session.readReport(ms))
+            return fail(DeviceSession::BadInput, QStringLiteral("another device already answers at %1: nothing sent")
+                                                     .arg(next.toString()));
+        session.selectAddress(old);
+    }
+
+    quint8 block[12] = {};
+    for (int i = 0; i < 12; ++i)
+        block[i] = quint8(numbers[i / 4] >> (24 - 8 * (i % 4)));
     session.link().send_network_address(block, 12);
-    return 0;
+    if (!c.verify)
+        return 0;
+
+    // Where the device answers now tells whether it took the new address.
+    DeviceSession::pause(SettleMs);
+    session.selectAddress(next);
+    if (session.readReport(ms)) {
+        out() << QStringLiteral("the device answers at %1\n").arg(next.toString());
+        return 0;
+    }
+    if (next != old) {
+        session.selectAddress(old);
+        if (session.readReport(ms))
+            return fail(DeviceSession::Differs, QStringLiteral("the device kept its address %1 (no answer at %2)")
+                                                    .arg(old.toString(), next.toString()));
+    }
+    return fail(DeviceSession::NoAnswer, QStringLiteral("no answer from %1 within %2 ms after the change%3")
+                                             .arg(next.toString())
+                                             .arg(ms)
+                                             .arg(next != old ? QStringLiteral(", nor from %1").arg(old.toString())
+                                                              : QString()));
 }
 
 const CommandInfo Commands[] = {
@@ -253,20 +414,28 @@ const CommandInfo Commands[] = {
      0, 0, runScan},
     {"show", "show DEVICE [--json] [--timeout MS]", "Reads every setting of the device and prints it.",
      Address | Timeout | Json, 1, 1, runShow},
-    {"set", "set DEVICE KEY=VALUE...",
-     "Changes settings, one command per pair, in the order given (see 'qx7316ctl keys').", Address | Timeout, 2,
-     -1, runSet},
+    {"set", "set DEVICE KEY=VALUE... [--no-verify]",
+     "Changes settings, one command per pair, in the order given (see 'qx7316ctl keys'), then reads the "
+     "device back and compares.",
+     Address | Timeout | Verify, 2, -1, runSet},
     {"keys", "keys", "Lists every key that 'set' and 'show' know, with its allowed values.", 0, 0, 0, runKeys},
     {"backup", "backup DEVICE FILE", "Reads the device's settings and writes them to FILE in the settings file format.",
      Address | Timeout, 2, 2, runBackup},
-    {"restore", "restore DEVICE FILE", "Sends the settings of FILE to the device as one whole-settings record.",
-     Address | Timeout, 2, 2, runRestore},
-    {"preset", "preset DEVICE save 1|2", "Makes the device store its current settings in preset slot 1 or 2.",
-     Address | Timeout, 3, 3, runPreset},
-    {"defaults", "defaults DEVICE", "Sends the factory settings to the device as one whole-settings record.",
-     Address | Timeout, 1, 1, runDefaults},
-    {"network", "network DEVICE IP MASK GATEWAY", "Gives the device a new IP address, subnet mask and gateway.",
-     Address | Timeout, 4, 4, runNetwork},
+    {"restore", "restore DEVICE FILE [--no-verify]",
+     "Sends the settings of FILE to the device as one whole-settings record; settings FILE lacks stay as the "
+     "device has them. Then reads the device back and compares.",
+     Address | Timeout | Verify, 2, 2, runRestore},
+    {"preset", "preset DEVICE save 1|2 [--no-verify]",
+     "Makes the device store its current settings in preset slot 1 or 2, then checks that it still answers.",
+     Address | Timeout | Verify, 3, 3, runPreset},
+    {"defaults", "defaults DEVICE [--no-verify]",
+     "Sends the factory settings to the device as one whole-settings record, then reads the device back and "
+     "compares.",
+     Address | Timeout | Verify, 1, 1, runDefaults},
+    {"network", "network DEVICE IP MASK GATEWAY [--no-verify]",
+     "Gives the device a new IP address, subnet mask and gateway (0.0.0.0: none), then looks for it at the new "
+     "address. Refused when another device already answers at IP.",
+     Address | Timeout | Verify, 4, 4, runNetwork},
 };
 
 QString generalHelp()
@@ -277,10 +446,18 @@ QString generalHelp()
     for (const CommandInfo &c : Commands)
         text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(c.usage), QLatin1String(c.summary));
     text += QStringLiteral(
-        "\nDEVICE is a dotted IPv4 address, or a name as 'scan' lists it (then a scan finds it first).\n"
+        "\nDEVICE is an IPv4 address of four decimal numbers (10.0.0.5), or a name as 'scan' lists it (then a\n"
+        "scan finds it first). A command goes to that one device only: 0.x.x.x, multicast, reserved and\n"
+        "broadcast addresses and the network or broadcast address of this host's subnets are refused.\n"
+        "set, restore, defaults, preset and network send nothing unless the device answers first, and\n"
+        "read it back afterwards: --no-verify sends without reading back.\n"
         "'qx7316ctl COMMAND --help' describes one command; --version prints the version.\n\n"
-        "Exit codes: 0 done, 1 local failure (file or port), 2 bad input (nothing sent),\n"
-        "3 no answer within the timeout.\n");
+        "Exit codes:\n"
+        "  0  done (a changed device reports the new values)\n"
+        "  1  local failure (file or port)\n"
+        "  2  bad input (nothing sent)\n"
+        "  3  no answer within the timeout (before a change: nothing sent)\n"
+        "  4  the device answers with other values than were sent (each named on stderr)\n");
     return text;
 }
 
@@ -303,6 +480,10 @@ int runCommand(const CommandInfo &info, const QStringList &arguments)
                           QStringLiteral("MS")});
     if (info.options & Json)
         parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
+    if (info.options & Verify)
+        parser.addOption({QStringLiteral("no-verify"),
+                          QStringLiteral("Send without reading the device back afterwards (exit code 0 once sent). "
+                                         "The device must still answer before anything is sent.")});
 
     if (!parser.parse(QStringList{QStringLiteral("qx7316ctl")} + arguments))
         return fail(DeviceSession::BadInput, parser.errorText());
@@ -314,15 +495,18 @@ int runCommand(const CommandInfo &info, const QStringList &arguments)
         return 0;
     }
 
-    Context c{parser, parser.positionalArguments(), {}, -1};
+    const bool noVerify = (info.options & Verify) && parser.isSet(QStringLiteral("no-verify"));
+    Context c{parser, parser.positionalArguments(), {}, -1, !noVerify};
     if (c.args.size() < info.minArgs || (info.maxArgs >= 0 && c.args.size() > info.maxArgs))
         return fail(DeviceSession::BadInput, QStringLiteral("usage: qx7316ctl %1").arg(QLatin1String(info.usage)));
     if (info.options & Address) {
+        // Read once, here: the numbers typed are the numbers asked.
         for (const QString &a : parser.values(QStringLiteral("address"))) {
-            quint8 numbers[4];
-            if (!parseIPv4(a, numbers))
-                return fail(DeviceSession::BadInput, QStringLiteral("invalid address '%1'").arg(a));
-            c.targets << QHostAddress(a);
+            QHostAddress address;
+            QString error;
+            if (const int r = DeviceSession::readAddress(a, &address, &error))
+                return fail(r, error);
+            c.targets << address;
         }
     }
     if ((info.options & Timeout) && parser.isSet(QStringLiteral("timeout"))) {
@@ -331,12 +515,6 @@ int runCommand(const CommandInfo &info, const QStringList &arguments)
         if (!ok || c.timeout < 0 || c.timeout > MaxTimeout)
             return fail(DeviceSession::BadInput,
                         QStringLiteral("invalid timeout '%1': 0 to %2 ms").arg(parser.value(QStringLiteral("timeout"))).arg(MaxTimeout));
-    }
-    // A DEVICE that is an address must be a valid one before anything is read or sent.
-    if (c.args.size() > 0 && info.minArgs > 0 && looksLikeAddress(c.args.first())) {
-        quint8 numbers[4];
-        if (!parseIPv4(c.args.first(), numbers))
-            return fail(DeviceSession::BadInput, QStringLiteral("invalid address '%1'").arg(c.args.first()));
     }
     return info.run(c);
 }

@@ -1,5 +1,5 @@
 // The simulator's command handling: datagrams reach a real SimDevice on
-// 127.0.0.2 from two loopback senders. Half the chunks are wrapped into a
+// 127.0.0.2 (or where a network command moved it) from two loopback senders. Half the chunks are wrapped into a
 // frame with a valid checksum (first byte the code, the rest its parameters)
 // so that every command's code path is reached. Every checked frame must be
 // counted exactly once, and the frames the device would send must stay valid
@@ -34,6 +34,18 @@ QByteArray wrap(const Chunk &c)
     return QByteArray(reinterpret_cast<const char *>(buf), length);
 }
 
+// The socket the device listens on now: a network command with another
+// loopback address moves it there, and its old socket is closed.
+QUdpSocket *listening(const SimDevice &device)
+{
+    const auto sockets = device.findChildren<QUdpSocket *>();
+    for (QUdpSocket *s : sockets)
+        if (s->state() == QAbstractSocket::BoundState && s->localAddress() == device.localAddress()
+            && s->localPort() == device.localPort())
+            return s;
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -50,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     options.bindAddress = QHostAddress(QStringLiteral("127.0.0.2"));
     auto device = std::make_unique<SimDevice>(options);
     FUZZ_CHECK(device->start());
-    QUdpSocket *socket = device->findChild<QUdpSocket *>();
-    FUZZ_CHECK(socket);
 
     int received = 0;
     QObject::connect(device.get(), &SimDevice::frameReceived, [&](const QByteArray &frame) {
@@ -61,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const Chunk &c : FuzzSupport::chunks(data, size, true)) {
         const QByteArray datagram = (c.flags & 1) ? wrap(c) : c.bytes;
-        senders[(c.flags >> 1) & 1]->writeDatagram(datagram, options.bindAddress, options.port);
+        QUdpSocket *socket = listening(*device);
+        FUZZ_CHECK(socket);
+        senders[(c.flags >> 1) & 1]->writeDatagram(datagram, device->localAddress(), device->localPort());
         FuzzSupport::deliver(socket, 1);
     }
     for (QUdpSocket *s : senders)

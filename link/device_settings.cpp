@@ -157,6 +157,11 @@ bool Domain::parse(const QString &typed, Value *out, QString *why) const
             *why = QStringLiteral("must not be empty");
             return false;
         }
+        // Discovery cuts a name at its first "-": the device could not be found by this name again.
+        if (kind == NonEmptyText && typed.contains(QLatin1Char('-'))) {
+            *why = QStringLiteral("must not hold \"-\": a scan lists the device by the part before it");
+            return false;
+        }
         if (typed.size() > UmdTextMaxChars) {
             *why = QStringLiteral("is longer than %1 characters").arg(UmdTextMaxChars);
             return false;

@@ -86,18 +86,23 @@ int lineOf(const QByteArray &raw, const QString &key)
     return 0;
 }
 
+// An unquoted value with a comma reads as a list of texts.
+bool isTextList(const QVariant &v)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return v.type() == QVariant::StringList;
+#else
+    return v.typeId() == QMetaType::QStringList;
+#endif
+}
+
 // A value as the file holds it, checked: a list index written as a decimal
 // number in its list's range (-1: saved without a selection), or a text the
 // device can carry.
 bool checkValue(const FileEntry &e, const QVariant &v, Value *out, QString *why)
 {
     const DeviceSettings::Domain &d = e.column ? e.column->domain : e.global->domain;
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    const bool isList = v.type() == QVariant::StringList;
-#else
-    const bool isList = v.typeId() == QMetaType::QStringList;
-#endif
-    if (isList) {
+    if (isTextList(v)) {
         *why = d.isText() ? QStringLiteral("holds a comma: put the text in double quotes")
                           : QStringLiteral("is not one number");
         return false;
@@ -108,8 +113,13 @@ bool checkValue(const FileEntry &e, const QVariant &v, Value *out, QString *why)
             *why = QStringLiteral("is longer than %1 characters").arg(ValueCodes::UmdTextMaxChars);
             return false;
         }
-        // Other characters are kept: files saved by earlier versions hold
-        // them, and the record carries each as "?", as it always did.
+        // The record carries one Latin-1 byte per character: anything else
+        // would reach the device as "?".
+        for (const QChar c : text)
+            if (c.unicode() > 0xFF) {
+                *why = QStringLiteral("holds a character outside Latin-1");
+                return false;
+            }
         *out = Value{0, text};
         return true;
     }
@@ -168,7 +178,8 @@ bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
         Value value;
         QString why;
         if (!checkValue(e, v, &value, &why)) {
-            const QString shown = v.canConvert<QString>() ? v.toString() : v.toStringList().join(QLatin1Char(','));
+            // A list reads as no text at all in Qt 6: show it as the file has it.
+            const QString shown = isTextList(v) ? v.toStringList().join(QLatin1Char(',')) : v.toString();
             const int line = lineOf(raw, e.key);
             return refuse(QStringLiteral("%1, line %2: %3=%4 %5").arg(path).arg(line).arg(e.key, shown.left(40), why),
                           QStringLiteral("%1，第 %2 行：%3=%4 无效（%5）").arg(path).arg(line).arg(e.key, shown.left(40), why));

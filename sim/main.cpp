@@ -52,7 +52,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Simulates a QX7316 quad-split multiviewer on UDP: answers discovery and "
-                       "read-all requests and applies every setting command."));
+                       "read-all requests and applies every setting command. A network command moves it "
+                       "to the new address when this host has that address (on loopback: any 127.x "
+                       "address); otherwise it keeps its address and says so."));
     parser.addHelpOption();
     const QCommandLineOption bindOption(QStringLiteral("bind"),
                                         QStringLiteral("Listen on ADDR (default: all addresses)."),
@@ -101,8 +103,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption stopOption(QStringLiteral("stop-after"),
                                         QStringLiteral("Fault: fall silent after N status reports."),
                                         QStringLiteral("N"));
+    const QCommandLineOption ignoreOption(QStringLiteral("ignore-commands"),
+                                          QStringLiteral("Fault: take commands without applying them; reports "
+                                                         "keep the old values."));
     parser.addOptions({dropOption, seedOption, duplicateOption, corruptOption, piecesOption, junkOption,
-                       delayOption, twiceOption, otherPortOption, stopOption});
+                       delayOption, twiceOption, otherPortOption, stopOption, ignoreOption});
     parser.process(app);
 
     SimDeviceOptions options;
@@ -144,6 +149,7 @@ int main(int argc, char *argv[])
     faults.corruptAnswers = parser.isSet(corruptOption);
     faults.discoveryTwice = parser.isSet(twiceOption);
     faults.otherSourcePort = parser.isSet(otherPortOption);
+    faults.ignoreCommands = parser.isSet(ignoreOption);
 
     SimDevice device(options);
     QTextStream out(stdout);

@@ -94,7 +94,12 @@ SimDevice::SimDevice(const SimDeviceOptions &options, QObject *parent)
     const quint32 bound = opts.bindAddress.toIPv4Address(&ok);
     netAddress = QHostAddress(ok ? bound : 0u);
     current.deviceName = reportedName();
-    connect(socket, &QUdpSocket::readyRead, this, [this] { readPending(socket); });
+    watch(socket);
+}
+
+void SimDevice::watch(QUdpSocket *s)
+{
+    connect(s, &QUdpSocket::readyRead, this, [this, s] { readPending(s); });
 }
 
 void SimDevice::setDropPercent(int percent, quint32 seed)
@@ -115,6 +120,7 @@ void SimDevice::setFaults(const SimFaults &faults)
     setDiscoveryTwice(faults.discoveryTwice);
     setOtherSourcePort(faults.otherSourcePort);
     setStopAfterReports(faults.stopAfterReports);
+    setIgnoreCommands(faults.ignoreCommands);
 }
 
 SettingsRecord SimDevice::factoryRecord()
@@ -194,7 +200,7 @@ bool SimDevice::listenForBroadcasts(QString *error)
             delete listener;
             return false;
         }
-        connect(listener, &QUdpSocket::readyRead, this, [this, listener] { readPending(listener); });
+        watch(listener);
         broadcastSockets << listener;
     }
     return true;
@@ -208,6 +214,50 @@ void SimDevice::stop()
     delete otherSocket;
     otherSocket = nullptr;
     receiveBuffers.clear();
+}
+
+bool SimDevice::moveTo(const QHostAddress &address, QString *why)
+{
+    const QString kept = opts.bindAddress.toString();
+    bool ok = false;
+    const quint32 own = opts.bindAddress.toIPv4Address(&ok);
+    if (!ok || own == 0) {
+        *why = QStringLiteral("listening on every address: keeping them");
+        return false;
+    }
+    // A device given a new address answers from it. The simulator can take
+    // only an address this host has; all of 127/8 is this host's.
+    const bool onHost = (opts.bindAddress.isLoopback() && address.isLoopback())
+                        || QNetworkInterface::allAddresses().contains(address);
+    if (!onHost) {
+        *why = QStringLiteral("network address %1 not on this host: keeping %2").arg(address.toString(), kept);
+        return false;
+    }
+    auto *moved = new QUdpSocket(this);
+    if (!moved->bind(address, socket->localPort(), Share)) {
+        *why = QStringLiteral("cannot bind %1: %2: keeping %3").arg(address.toString(), moved->errorString(), kept);
+        delete moved;
+        return false;
+    }
+    // This may run inside a slot of one of these sockets: closed now, deleted later.
+    QList<QUdpSocket *> old = broadcastSockets;
+    old << socket;
+    if (otherSocket)
+        old << otherSocket;
+    for (QUdpSocket *s : old) {
+        s->disconnect(this);
+        s->close();
+        s->deleteLater();
+    }
+    broadcastSockets.clear();
+    otherSocket = nullptr;
+    socket = moved;
+    watch(socket);
+    opts.bindAddress = address;
+    QString error;
+    if (!listenForBroadcasts(&error))
+        emit logLine(error);
+    return true;
 }
 
 quint16 SimDevice::otherSourcePort() const
@@ -371,6 +421,10 @@ void SimDevice::takeFrame(const QByteArray &frame, quint32 sender, quint16 sende
         return;
     }
 
+    if (opts.faults.ignoreCommands) {
+        ignore(frame, sender, QStringLiteral("commands are ignored (fault)"));
+        return;
+    }
     QString line, reason;
     if (!applyCommand(frame, &line, &reason)) {
         ignore(frame, sender, reason);
@@ -595,16 +649,22 @@ bool SimDevice::applyCommand(const QByteArray &frame, QString *line, QString *re
         *line = QStringLiteral("whole settings record");
         return true;
     }
-    case NetworkAddress:
+    case NetworkAddress: {
         if (tooShort(12))
             return false;
-        // Stored only: rebinding would take the simulator off its address.
         netAddress = addressFrom(payload, 0);
         netMask = addressFrom(payload, 4);
         netGateway = addressFrom(payload, 8);
         *line = QStringLiteral("network %1 %2 %3")
                     .arg(netAddress.toString(), netMask.toString(), netGateway.toString());
+        // The same address again changes only the mask and the gateway.
+        if (netAddress.toIPv4Address() != opts.bindAddress.toIPv4Address()) {
+            QString why;
+            *line += moveTo(netAddress, &why) ? QStringLiteral("; now answering on %1").arg(netAddress.toString())
+                                              : QStringLiteral("; ") + why;
+        }
         return true;
+    }
     default:
         *reason = QStringLiteral("unknown command");
         return false;

@@ -25,6 +25,7 @@ struct SimFaults {
     bool discoveryTwice = false;  // answer each discovery request twice
     bool otherSourcePort = false; // answer from a second socket, another port
     int stopAfterReports = -1;    // fall silent after this many reports (-1: never)
+    bool ignoreCommands = false;  // take commands without applying them (still answers)
 };
 
 struct SimDeviceOptions {
@@ -81,6 +82,7 @@ public:
     void setDiscoveryTwice(bool on) { opts.faults.discoveryTwice = on; }
     void setOtherSourcePort(bool on) { opts.faults.otherSourcePort = on; }
     void setStopAfterReports(int reports) { opts.faults.stopAfterReports = reports; reportsSent = 0; }
+    void setIgnoreCommands(bool on) { opts.faults.ignoreCommands = on; }
     void setFaults(const SimFaults &faults);
     void clearFaults() { setFaults(SimFaults()); }
     const SimFaults &faults() const { return opts.faults; }
@@ -115,7 +117,9 @@ signals:
     void settingsChanged();              // after every applied command
 
 private:
+    void watch(QUdpSocket *s);
     void readPending(QUdpSocket *from);
+    bool moveTo(const QHostAddress &address, QString *why);
     bool listenForBroadcasts(QString *error);
     void takeFrame(const QByteArray &frame, quint32 sender, quint16 senderPort);
     bool applyCommand(const QByteArray &frame, QString *line, QString *reason);

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace Pages;
 
 namespace {
@@ -176,7 +178,21 @@ QStringList lines(const QString &text)
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+int readAlls(const QList<QByteArray> &frames)
+{
+    return int(frames.count(readAllRequest()));
+}
+
+// What a file or a command changes on a device's settings.
+using RecordChange = std::function<void(SettingsRecord &)>;
+
+// How the device misbehaves once it has answered the first read-all.
+enum class Fault { IgnoresCommands, FallsSilent };
+
 } // namespace
+
+Q_DECLARE_METATYPE(RecordChange)
+Q_DECLARE_METATYPE(Fault)
 
 class TestCtl : public QObject
 {
@@ -189,8 +205,6 @@ private slots:
     void defaultsRecord();
     void shownRecordMapsReports();
     void fileRoundTrip();
-    void fileReadingRules_data();
-    void fileReadingRules();
     void fileRefused_data();
     void fileRefused();
     void fileWriteKeepsOtherKeysAndReplacesLinks();
@@ -202,13 +216,21 @@ private slots:
     void scanNobody();
     void showValues();
     void showJson();
-    void showNoAnswer_data();
-    void showNoAnswer();
+    void noAnswerSendsNothing_data();
+    void noAnswerSendsNothing();
     void commandsSendExactBytes_data();
     void commandsSendExactBytes();
     void deviceByName();
     void badInputSendsNothing_data();
     void badInputSendsNothing();
+    void refusedTargets_data();
+    void refusedTargets();
+    void addressReadOnce_data();
+    void addressReadOnce();
+    void readBack_data();
+    void readBack();
+    void restoreCompletesFromDevice_data();
+    void restoreCompletesFromDevice();
     void backupRestoreRoundTrip();
     void backupLoadsInTheWindow();
     void helpAndVersion();
@@ -276,8 +298,7 @@ void TestCtl::fileRoundTrip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("s.ini"));
-    SettingsRecord r = unusualRecord();
-    r.umd[2].text = QString::fromUtf8("\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba"); // outside Latin-1
+    const SettingsRecord r = unusualRecord();
     QString error;
     QVERIFY2(SettingsFile::write(path, r, &error), qPrintable(error));
 
@@ -296,68 +317,7 @@ void TestCtl::fileRoundTrip()
     QCOMPARE(keys, want);
     QCOMPARE(plain.value("Page_Audio/Audio_Postion_Line_2").toInt(), 1);
     QCOMPARE(plain.value("Page_Scale/Output_Layouts").toInt(), 17);
-    QVERIFY(readBytes(path).contains(r.umd[2].text.toUtf8()));
-}
-
-void TestCtl::fileReadingRules_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QVariant>("value"); // invalid: the key is removed
-    QTest::addColumn<int>("index");      // expected list index
-    QTest::addColumn<QString>("text");   // expected text, for a text key
-
-    QTest::newRow("list key missing") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant() << 0 << QString();
-    QTest::newRow("not a number") << "Page_Scale/Output_Format" << QVariant("abc") << 0 << QString();
-    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99) << -1 << QString();
-    QTest::newRow("negative") << "Page_Overlay/Umd_Postion_Line_1" << QVariant(-3) << -1 << QString();
-    QTest::newRow("meter position 2") << "Page_Audio/Audio_Postion_Line_4" << QVariant(2) << -1 << QString();
-    QTest::newRow("last colour") << "Page_Overlay/Umd_Back_Color_Line_4" << QVariant(15) << 15 << QString();
-    QTest::newRow("layout low 8 bits") << "Page_Scale/Output_Layouts" << QVariant(300) << 44 << QString();
-    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant() << 0 << QString();
-    QTest::newRow("UMD text missing") << "Page_Overlay/Umd_Char_Line_4" << QVariant() << 0 << QString();
-    QTest::newRow("UMD text cut to 16") << "Page_Overlay/Umd_Char_Line_1" << QVariant("ABCDEFGHIJKLMNOPQRST") << 0
-                                        << "ABCDEFGHIJKLMNOP";
-}
-
-void TestCtl::fileReadingRules()
-{
-    QFETCH(QString, key);
-    QFETCH(QVariant, value);
-    QFETCH(int, index);
-    QFETCH(QString, text);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("s.ini"));
-    QString error;
-    QVERIFY(SettingsFile::write(path, unusualRecord(), &error));
-    {
-        QSettings file(path, QSettings::IniFormat);
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-        file.setIniCodec("UTF-8"); // as the file is written; Qt 6 knows no other way
-#endif
-        QVERIFY(file.contains(key));
-        if (value.isValid())
-            file.setValue(key, value);
-        else
-            file.remove(key);
-    }
-
-    SettingsRecord r;
-    QVERIFY2(SettingsFile::read(path, &r, &error), qPrintable(error));
-    SettingsRecord want = unusualRecord();
-    for (const DeviceSettings::FileEntry &e : DeviceSettings::fileEntries()) {
-        if (e.key != key)
-            continue;
-        const DeviceSettings::Value got = e.get(r);
-        if (e.isText())
-            QCOMPARE(got.text, text);
-        else
-            QCOMPARE(got.index, index);
-        e.set(want, got);
-    }
-    // Every other key reads as written.
-    QCOMPARE(r.encode(), want.encode());
+    QVERIFY(readBytes(path).contains(r.umd[1].text.toUtf8()));
 }
 
 void TestCtl::fileRefused_data()
@@ -553,7 +513,7 @@ void TestCtl::showJson()
     QCOMPARE(o.size(), DeviceSettings::cliEntries().size() + 1);
 }
 
-void TestCtl::showNoAnswer_data()
+void TestCtl::noAnswerSendsNothing_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("show, mute device") << QStringList{"show", "127.0.0.2", "--timeout", "400"};
@@ -561,25 +521,40 @@ void TestCtl::showNoAnswer_data()
     QTest::newRow("backup, mute device") << QStringList{"backup", "127.0.0.2", "FILE", "--timeout", "400"};
     QTest::newRow("unknown name") << QStringList{"set", "Nobody", "layout=2", "--address", "127.0.0.2",
                                                  "--timeout", "400"};
+    // A change goes out only to a device that answered first.
+    QTest::newRow("set, mute device") << QStringList{"set", "127.0.0.2", "layout=2", "--timeout", "400"};
+    QTest::newRow("set, nobody there") << QStringList{"set", "127.0.0.4", "layout=2", "--timeout", "400"};
+    QTest::newRow("set without verifying") << QStringList{"set", "127.0.0.2", "layout=2", "--no-verify",
+                                                          "--timeout", "400"};
+    QTest::newRow("restore, mute device") << QStringList{"restore", "127.0.0.2", "SETTINGS", "--timeout", "400"};
+    QTest::newRow("defaults, mute device") << QStringList{"defaults", "127.0.0.2", "--timeout", "400"};
+    QTest::newRow("preset, mute device") << QStringList{"preset", "127.0.0.2", "save", "1", "--timeout", "400"};
+    QTest::newRow("network, mute device") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255.0",
+                                                         "10.0.0.1", "--timeout", "400"};
 }
 
-void TestCtl::showNoAnswer()
+void TestCtl::noAnswerSendsNothing()
 {
     QFETCH(QStringList, args);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("b.ini"));
+    const QString settings = dir.filePath(QStringLiteral("s.ini"));
+    QString error;
+    QVERIFY2(SettingsFile::write(settings, unusualRecord(), &error), qPrintable(error));
+    args.replaceInStrings(QStringLiteral("SETTINGS"), settings);
     args.replaceInStrings(QStringLiteral("FILE"), file);
     Sim a(DeviceAddress);
     QVERIFY(a.started);
     a.device.setMute(true);
 
     const Run r = ctl(args);
-    QCOMPARE(r.code, 3);
+    QVERIFY2(r.code == 3, qPrintable(describe(r)));
     QCOMPARE(lines(r.err).size(), 1);
     QVERIFY(!QFileInfo::exists(file));
     for (const QByteArray &f : a.commandsAfterQuiet())
         QCOMPARE(f, readAllRequest());
+    QCOMPARE(a.device.record().encode(), DeviceSettings::defaultsRecord().encode());
 }
 
 void TestCtl::commandsSendExactBytes_data()
@@ -626,8 +601,6 @@ void TestCtl::commandsSendExactBytes_data()
                               << L{hex("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 a3 02 6e 03 ae")};
     QTest::newRow("preset 1") << QStringList{"preset", "127.0.0.2", "save", "1"} << L{frame1(0xA3, 1)};
     QTest::newRow("defaults") << QStringList{"defaults", "127.0.0.2"} << L{blockFrame(0xA6, Pages::defaultsRecord())};
-    QTest::newRow("network") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255.0", "10.0.0.1"}
-                             << L{blockFrame(0xA7, hex("0a 00 00 05 ff ff ff 00 0a 00 00 01"))};
 }
 
 void TestCtl::commandsSendExactBytes()
@@ -641,6 +614,9 @@ void TestCtl::commandsSendExactBytes()
     const Run r = ctl(args);
     QVERIFY2(r.code == 0, qPrintable(describe(r)));
     QCOMPARE(r.err, QString());
+    // Asked first, then the commands, then asked again to see that they took.
+    frames.prepend(readAllRequest());
+    frames.append(readAllRequest());
     const QList<QByteArray> got = a.commandsAfterQuiet(frames.size());
     QVERIFY2(got == frames, qPrintable(hexList(got) + QLatin1String("  want  ") + hexList(frames)));
     QCOMPARE(a.frames, got); // no discovery either: the device was named by address
@@ -656,7 +632,7 @@ void TestCtl::deviceByName()
 
     Run r = ctl(QStringList{"set", "Studio B", "layout=2"} + both);
     QVERIFY2(r.code == 0, qPrintable(describe(r)));
-    QCOMPARE(b.commandsAfterQuiet(1), QList<QByteArray>{frame1(0x94, 1)});
+    QCOMPARE(b.commandsAfterQuiet(3), (QList<QByteArray>{readAllRequest(), frame1(0x94, 1), readAllRequest()}));
     QCOMPARE(a.commands(), QList<QByteArray>());
 
     // The name as the window shows it finds the factory-named device.
@@ -692,6 +668,7 @@ void TestCtl::badInputSendsNothing_data()
     QTest::newRow("name empty") << set("name=");
     QTest::newRow("name too long") << set("name=ABCDEFGHIJKLMNOPQ");
     QTest::newRow("name outside Latin-1") << set("name=\xe2\x82\xac");
+    QTest::newRow("name with '-'") << set("name=CAM-A");
     QTest::newRow("no pairs") << QStringList{"set", "127.0.0.2"};
     QTest::newRow("invalid device address") << QStringList{"set", "127.0.0.300", "layout=2"};
     QTest::newRow("device address with three parts") << QStringList{"defaults", "127.0.2"};
@@ -711,6 +688,22 @@ void TestCtl::badInputSendsNothing_data()
     QTest::newRow("restore 0-byte file") << QStringList{"restore", "127.0.0.2", "DIR/empty.ini"};
     QTest::newRow("restore junk file") << QStringList{"restore", "127.0.0.2", "DIR/junk.ini"};
     QTest::newRow("restore huge file") << QStringList{"restore", "127.0.0.2", "DIR/huge.ini"};
+    QTest::newRow("restore, two bad values") << QStringList{"restore", "127.0.0.2", "DIR/bad.ini"};
+    QTest::newRow("restore, text outside Latin-1") << QStringList{"restore", "127.0.0.2", "DIR/cjk.ini"};
+    QTest::newRow("network IP on loopback") << QStringList{"network", "127.0.0.2", "127.0.0.9", "255.0.0.0",
+                                                           "0.0.0.0"};
+    QTest::newRow("network mask with a gap") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.0.255.0",
+                                                            "10.0.0.1"};
+    QTest::newRow("network mask /31") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255.254",
+                                                     "0.0.0.0"};
+    QTest::newRow("network IP is the subnet's broadcast")
+        << QStringList{"network", "127.0.0.2", "10.0.0.255", "255.255.255.0", "10.0.0.1"};
+    QTest::newRow("network gateway outside") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255.0",
+                                                            "10.0.1.1"};
+    QTest::newRow("network gateway is the IP") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255.0",
+                                                              "10.0.0.5"};
+    QTest::newRow("network IP in hexadecimal") << QStringList{"network", "127.0.0.2", "0x0a.0.0.5",
+                                                              "255.255.255.0", "10.0.0.1"};
     QTest::newRow("unknown command") << QStringList{"reboot", "127.0.0.2"};
     QTest::newRow("no command") << QStringList{};
 }
@@ -723,6 +716,8 @@ void TestCtl::badInputSendsNothing()
     QVERIFY(writeBytes(dir.filePath("empty.ini"), QByteArray()));
     QVERIFY(writeBytes(dir.filePath("junk.ini"), QByteArray("\x7f" "ELF\x02\x01\x01 junk\n[x\n", 16)));
     QVERIFY(writeBytes(dir.filePath("huge.ini"), "[Page_Scale]\nOutput_Format=3\n" + QByteArray(1024 * 1024, ';')));
+    QVERIFY(writeBytes(dir.filePath("bad.ini"), "[Page_Scale]\nOutput_Format=99\nOutput_Layouts=banana\n"));
+    QVERIFY(writeBytes(dir.filePath("cjk.ini"), "[Page_Overlay]\nUmd_Char_Line_1=\xe6\x91\x84\n"));
     args.replaceInStrings(QStringLiteral("DIR"), dir.path());
     Sim a(DeviceAddress);
     QVERIFY(a.started);
@@ -733,6 +728,263 @@ void TestCtl::badInputSendsNothing()
     QVERIFY(r.err.startsWith(QLatin1String("qx7316ctl: ")));
     QVERIFY(a.settle());
     QCOMPARE(a.frames, QList<QByteArray>());
+}
+
+void TestCtl::refusedTargets_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("simAt"); // a device answering there, or none
+    QTest::addColumn<QString>("reason");
+
+    auto row = [](const char *device, const char *reason) {
+        QTest::newRow(device) << QString::fromLatin1(device) << QStringList() << QString()
+                              << QString::fromLatin1(reason);
+    };
+    row("0.0.0.0", "0.0.0.0 is in 0.0.0.0/8");
+    row("0.1.2.3", "0.1.2.3 is in 0.0.0.0/8");
+    row("224.0.0.1", "224.0.0.1 is a multicast address");
+    row("239.255.255.250", "239.255.255.250 is a multicast address");
+    row("240.0.0.1", "240.0.0.1 is a reserved address");
+    row("255.255.255.255", "255.255.255.255 is the broadcast address:");
+    // Loopback's own subnet: every test has it.
+    row("127.0.0.0", "127.0.0.0 is the network address of a subnet of this host");
+    row("127.255.255.255", "127.255.255.255 is the broadcast address of a subnet of this host");
+    // Spellings the system reads as some address, but not as the user wrote it.
+    row("127.1", "invalid address '127.1'");
+    row("2130706434", "invalid address '2130706434'");
+    row("0x7f.0.0.2", "invalid address '0x7f.0.0.2'");
+    row(" 127.0.0.2", "invalid address ' 127.0.0.2'");
+    row("127.0.0.2.", "invalid address '127.0.0.2.'");
+    row("127.0.0.256", "invalid address '127.0.0.256'");
+    row("::1", "invalid address '::1'");
+    // A name stands for the address that answered, held to the same rules.
+    QTest::newRow("name answering from 127.0.0.0")
+        << "Edge" << QStringList{"--address", "127.0.0.0"} << "127.0.0.0"
+        << "127.0.0.0 is the network address of a subnet of this host";
+}
+
+void TestCtl::refusedTargets()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, simAt);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString backup = dir.filePath(QStringLiteral("b.ini"));
+    const QString settings = dir.filePath(QStringLiteral("s.ini"));
+    QString error;
+    QVERIFY2(SettingsFile::write(settings, unusualRecord(), &error), qPrintable(error));
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    std::unique_ptr<Sim> there;
+    if (!simAt.isEmpty()) {
+        there = std::make_unique<Sim>(QHostAddress(simAt), QStringLiteral("Edge"));
+        QVERIFY(there->started);
+    }
+
+    const QList<QStringList> commands = {
+        {"show", device},
+        {"backup", device, backup},
+        {"set", device, "layout=2"},
+        {"restore", device, settings},
+        {"defaults", device},
+        {"preset", device, "save", "1"},
+        {"network", device, "10.0.0.5", "255.255.255.0", "10.0.0.1"},
+    };
+    for (const QStringList &command : commands) {
+        const Run r = ctl(command + extra + QStringList{"--timeout", "300"});
+        QVERIFY2(r.code == 2, qPrintable(command.first() + QLatin1String(": ") + describe(r)));
+        QCOMPARE(lines(r.err).size(), 1);
+        QVERIFY2(r.err.startsWith(QLatin1String("qx7316ctl: ") + reason), qPrintable(r.err));
+    }
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>());
+    QCOMPARE(a.frames, QList<QByteArray>());
+    if (there) // asked who it is, nothing more
+        QCOMPARE(there->commandsAfterQuiet(), QList<QByteArray>());
+}
+
+void TestCtl::addressReadOnce_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("line"); // a line of the output
+
+    // Read with octal, "010" would be 8: the device on 127.0.0.8 must never hear a thing.
+    QTest::newRow("show") << QStringList{"show", "127.0.0.010"} << 0 << "name\tTen";
+    QTest::newRow("show, zeros in every part") << QStringList{"show", "127.000.000.010"} << 0 << "name\tTen";
+    QTest::newRow("set") << QStringList{"set", "127.0.0.010", "layout=2"} << 0 << QString();
+    QTest::newRow("scan") << QStringList{"scan", "--address", "127.0.0.010", "--timeout", "400"} << 0
+                          << "Ten\t127.0.0.10";
+    QTest::newRow("name found by such an address")
+        << QStringList{"show", "Ten", "--address", "127.0.0.010", "--timeout", "400"} << 0 << "name\tTen";
+    QTest::newRow("show 127.000.000.002") << QStringList{"show", "127.000.000.002"} << 0 << "name\tTwo";
+    QTest::newRow("show 0127.0.0.2") << QStringList{"show", "0127.0.0.2"} << 2 << QString();
+    QTest::newRow("four digits") << QStringList{"show", "0127.0.0.10"} << 2 << QString();
+    QTest::newRow("four digits at the end") << QStringList{"show", "127.0.0.0010"} << 2 << QString();
+    QTest::newRow("scan, two parts") << QStringList{"scan", "--address", "127.10", "--timeout", "400"} << 2
+                                     << QString();
+    QTest::newRow("scan, one number") << QStringList{"scan", "--address", "2130706442", "--timeout", "400"} << 2
+                                      << QString();
+    QTest::newRow("scan, hexadecimal") << QStringList{"scan", "--address", "0x7f.0.0.10", "--timeout", "400"} << 2
+                                       << QString();
+}
+
+void TestCtl::addressReadOnce()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, line);
+    Sim ten(QHostAddress(QStringLiteral("127.0.0.10")), QStringLiteral("Ten"));
+    Sim eight(QHostAddress(QStringLiteral("127.0.0.8")), QStringLiteral("Eight"));
+    Sim two(DeviceAddress, QStringLiteral("Two"));
+    QVERIFY(ten.started && eight.started && two.started);
+
+    const Run r = ctl(args);
+    QVERIFY2(r.code == code, qPrintable(describe(r)));
+    if (!line.isEmpty())
+        QVERIFY2(lines(r.out).contains(line), qPrintable(r.out));
+    if (code == 2) {
+        QCOMPARE(ten.commandsAfterQuiet(), QList<QByteArray>());
+        QCOMPARE(two.commandsAfterQuiet(), QList<QByteArray>());
+    }
+    QVERIFY(eight.settle());
+    QCOMPARE(eight.frames, QList<QByteArray>());
+}
+
+void TestCtl::readBack_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("errors"); // lines after "qx7316ctl: "
+    QTest::addColumn<int>("errorCount");     // -1: as many as listed
+    QTest::addColumn<int>("readAlls");       // asked before, and after unless --no-verify
+
+    // The device holds unusualRecord(): layout 18, UMD 3 "Cam 3", meter 1 Left.
+    const QString silent = QStringLiteral("no answer from 127.0.0.2 within 400 ms after the change: whether it "
+                                          "took it is not known");
+    QTest::newRow("set, device ignores")
+        << QStringList{"set", "127.0.0.2", "layout=3", "umd.3.text=Cam", "name=Cam1", "meter.1.position=Right"}
+        << Fault::IgnoresCommands << 4
+        << QStringList{"layout: sent 3, the device reports 18",
+                       "umd.3.text: sent \"Cam\", the device reports \"Cam 3\"",
+                       "name: sent \"Cam1\", the device reports \"QX7316\"",
+                       "meter.1.position: sent Right, the device reports Left"}
+        << -1 << 2;
+    QTest::newRow("set to what it has") << QStringList{"set", "127.0.0.2", "layout=18", "umd.3.text=Cam 3"}
+                                        << Fault::IgnoresCommands << 0 << QStringList() << -1 << 2;
+    QTest::newRow("restore, device ignores")
+        << QStringList{"restore", "127.0.0.2", "PARTIAL"} << Fault::IgnoresCommands << 4
+        << QStringList{"Page_Scale/Output_Layouts: sent 4, the device reports 18"} << -1 << 2;
+    QTest::newRow("defaults, device ignores")
+        << QStringList{"defaults", "127.0.0.2"} << Fault::IgnoresCommands << 4
+        << QStringList{"Page_Scale/Output_Layouts: sent 1, the device reports 18",
+                       "Page_Overlay/Umd_Char_Line_3: sent \"SDI 3\", the device reports \"Cam 3\""}
+        << int(SettingsFile::differences(DeviceSettings::defaultsRecord(), unusualRecord()).size()) << 2;
+    QTest::newRow("set, device falls silent") << QStringList{"set", "127.0.0.2", "layout=3"} << Fault::FallsSilent
+                                              << 3 << QStringList{silent} << -1 << 2;
+    QTest::newRow("restore, device falls silent") << QStringList{"restore", "127.0.0.2", "PARTIAL"}
+                                                  << Fault::FallsSilent << 3 << QStringList{silent} << -1 << 2;
+    QTest::newRow("defaults, device falls silent") << QStringList{"defaults", "127.0.0.2"} << Fault::FallsSilent
+                                                   << 3 << QStringList{silent} << -1 << 2;
+    QTest::newRow("preset, device falls silent") << QStringList{"preset", "127.0.0.2", "save", "2"}
+                                                 << Fault::FallsSilent << 3 << QStringList{silent} << -1 << 2;
+    QTest::newRow("set, not verified") << QStringList{"set", "127.0.0.2", "layout=3", "--no-verify"}
+                                       << Fault::IgnoresCommands << 0 << QStringList() << -1 << 1;
+    QTest::newRow("defaults, not verified") << QStringList{"defaults", "127.0.0.2", "--no-verify"}
+                                            << Fault::IgnoresCommands << 0 << QStringList() << -1 << 1;
+    QTest::newRow("preset, not verified") << QStringList{"preset", "127.0.0.2", "save", "2", "--no-verify"}
+                                          << Fault::FallsSilent << 0 << QStringList() << -1 << 1;
+}
+
+void TestCtl::readBack()
+{
+    QFETCH(QStringList, args);
+    QFETCH(Fault, fault);
+    QFETCH(int, code);
+    QFETCH(QStringList, errors);
+    QFETCH(int, errorCount);
+    QFETCH(int, readAlls);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString partial = dir.filePath(QStringLiteral("p.ini"));
+    QVERIFY(writeBytes(partial, "[Page_Scale]\nOutput_Layouts=3\n"));
+    args.replaceInStrings(QStringLiteral("PARTIAL"), partial);
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    QVERIFY(a.setRecord(unusualRecord()));
+    if (fault == Fault::IgnoresCommands)
+        a.device.setIgnoreCommands(true);
+    else
+        a.device.setStopAfterReports(1);
+
+    const Run r = ctl(args + QStringList{"--timeout", "400"});
+    QVERIFY2(r.code == code, qPrintable(describe(r)));
+    const QStringList got = lines(r.err);
+    for (const QString &e : errors)
+        QVERIFY2(got.contains(QLatin1String("qx7316ctl: ") + e), qPrintable(describe(r)));
+    QCOMPARE(got.size(), errorCount < 0 ? errors.size() : errorCount);
+    QCOMPARE(::readAlls(a.commandsAfterQuiet()), readAlls);
+    if (fault == Fault::IgnoresCommands)
+        QCOMPARE(a.device.record().encode(), unusualRecord().encode());
+}
+
+void TestCtl::restoreCompletesFromDevice_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<RecordChange>("change"); // on the device's settings
+
+    const QString one = QStringLiteral("1 of 53 settings from FILE, 52 kept as the device has them\n");
+    QTest::newRow("layout only") << QByteArray("[Page_Scale]\nOutput_Layouts=3\n") << 0 << one
+                                 << RecordChange([](SettingsRecord &r) { r.layoutMode = 3; });
+    QTest::newRow("one UMD text") << QByteArray("[Page_Overlay]\nUmd_Char_Line_3=Stage\n") << 0 << one
+                                  << RecordChange([](SettingsRecord &r) { r.umd[2].text = QStringLiteral("Stage"); });
+    QTest::newRow("-1 keeps the device's value")
+        << QByteArray("[Page_Scale]\nOutput_Format=-1\nBorder_Color=1\n") << 0 << one
+        << RecordChange([](SettingsRecord &r) { r.borderColor = 1; });
+    QTest::newRow("two bad values") << QByteArray("[Page_Scale]\nOutput_Format=99\nOutput_Layouts=banana\n") << 2
+                                    << QString() << RecordChange([](SettingsRecord &) {});
+    QTest::newRow("one good, one bad") << QByteArray("[Page_Scale]\nOutput_Layouts=3\nBorder_Color=7\n") << 2
+                                       << QString() << RecordChange([](SettingsRecord &) {});
+}
+
+void TestCtl::restoreCompletesFromDevice()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(RecordChange, change);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("p.ini"));
+    QVERIFY(writeBytes(file, content));
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    QVERIFY(a.setRecord(unusualRecord()));
+
+    const Run r = ctl({"restore", "127.0.0.2", file});
+    QVERIFY2(r.code == code, qPrintable(describe(r)));
+    QCOMPARE(r.out, out.replace(QStringLiteral("FILE"), file));
+    SettingsRecord want = unusualRecord();
+    change(want);
+    if (code == 0) {
+        // The file's settings, and every other one as the device had it.
+        QCOMPARE(a.commandsAfterQuiet(3),
+                 (QList<QByteArray>{readAllRequest(), blockFrame(0xA6, want.encode()), readAllRequest()}));
+    } else {
+        QCOMPARE(lines(r.err).size(), 1);
+        QVERIFY2(r.err.contains(QLatin1String(", line ")), qPrintable(r.err));
+        QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>()); // not even asked
+    }
+    QCOMPARE(a.device.record().encode(), want.encode());
 }
 
 void TestCtl::backupRestoreRoundTrip()
@@ -761,7 +1013,9 @@ void TestCtl::backupRestoreRoundTrip()
     QVERIFY(a.setRecord(DeviceSettings::defaultsRecord()));
     r = ctl({"restore", "127.0.0.2", file});
     QVERIFY2(r.code == 0, qPrintable(describe(r)));
-    QCOMPARE(a.commandsAfterQuiet(1), QList<QByteArray>{blockFrame(0xA6, state.encode())});
+    QCOMPARE(r.out, QStringLiteral("53 of 53 settings from %1\n").arg(file));
+    QCOMPARE(a.commandsAfterQuiet(3),
+             (QList<QByteArray>{readAllRequest(), blockFrame(0xA6, state.encode()), readAllRequest()}));
     QCOMPARE(a.device.record().encode(), state.encode());
     QCOMPARE(a.device.record().umd[1].text, state.umd[1].text);
 }
@@ -807,10 +1061,19 @@ void TestCtl::helpAndVersion()
     QCOMPARE(r.code, 0);
     for (const char *c : {"scan", "show", "set", "keys", "backup", "restore", "preset", "defaults", "network"})
         QVERIFY2(r.out.contains(QStringLiteral("\n  %1").arg(QLatin1String(c))), c);
+    for (const char *code : {"  0  done", "  1  local failure", "  2  bad input", "  3  no answer",
+                             "  4  the device answers with other values"})
+        QVERIFY2(r.out.contains(QLatin1String(code)), code);
+    QVERIFY(r.out.contains(QLatin1String("--no-verify")));
     r = ctl({"set", "--help"});
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.startsWith(QLatin1String("Usage: qx7316ctl set DEVICE KEY=VALUE")));
     QVERIFY(r.out.contains(QLatin1String("--timeout")));
+    QVERIFY(r.out.contains(QLatin1String("--no-verify")));
+    // Only the commands that change a device read it back.
+    r = ctl({"show", "--help"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(!r.out.contains(QLatin1String("--no-verify")));
 
     r = ctl({"keys"});
     QCOMPARE(r.code, 0);

@@ -5,6 +5,7 @@
 // that record and write it again byte for byte. Real files in a temporary
 // directory.
 
+#include "device_settings.h"
 #include "settings_file.h"
 #include "settings_record.h"
 #include "test_support.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -23,8 +26,8 @@ using TestSupport::writeBytes;
 const QString Fixture = QStringLiteral(SOURCE_DIR "/tests/data/settings_written_by_qt5.ini");
 
 // A different value in every field; UMD texts with Latin-1 letters beyond
-// ASCII (what the device carries), CJK (what a hand-edited file may hold)
-// and characters the INI format has to escape.
+// ASCII (what the device carries, two bytes each in UTF-8) and characters
+// the INI format has to escape.
 SettingsRecord fixtureRecord()
 {
     SettingsRecord r;
@@ -34,7 +37,7 @@ SettingsRecord fixtureRecord()
     r.borderEnable = 1;
     r.characterSize = 2;
     const QString texts[4] = {QString::fromUtf8("Caf\xc3\xa9 \xc3\x9f\xc3\x84\xc3\xb1"),
-                              QString::fromUtf8("\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba 2"),
+                              QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e \xc3\x98 2"),
                               QStringLiteral("a;b=c \"d\" \\e"), QStringLiteral("Cam 4")};
     for (int i = 0; i < 4; ++i) {
         const size_t n = size_t(i);
@@ -49,7 +52,12 @@ SettingsRecord fixtureRecord()
 
 
 
+// What a file changes on the record it is completed from.
+using RecordChange = std::function<void(SettingsRecord &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(RecordChange)
 
 class TestSettingsFile : public QObject
 {
@@ -62,6 +70,13 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void otherKeysKeepTheirText();
+
+    // Reading a file to send: every value checked, missing ones from the device.
+    void loadRefusesBadValues_data();
+    void loadRefusesBadValues();
+    void loadCompletesFromDevice_data();
+    void loadCompletesFromDevice();
+    void unselectedValuesTakenFromDevice();
 };
 
 void TestSettingsFile::fixtureIsUtf8()
@@ -70,7 +85,7 @@ void TestSettingsFile::fixtureIsUtf8()
     const QByteArray bytes = readBytes(Fixture);
     QVERIFY2(!bytes.isEmpty(), qPrintable(Fixture));
     QVERIFY(bytes.contains("Caf\xc3\xa9 \xc3\x9f\xc3\x84\xc3\xb1"));
-    QVERIFY(bytes.contains("\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba 2"));
+    QVERIFY(bytes.contains("Gr\xc3\xb6\xc3\x9f" "e \xc3\x98 2"));
 }
 
 void TestSettingsFile::fixtureLoadsToTheRecord()
@@ -97,7 +112,6 @@ void TestSettingsFile::roundTrip_data()
     QTest::newRow("empty") << QString();
     QTest::newRow("ASCII") << QStringLiteral("SDI 1");
     QTest::newRow("Latin-1") << QString::fromUtf8("\xc3\x80\xc3\xa9\xc3\xbf\xc2\xb5\xc2\xa0x");
-    QTest::newRow("CJK") << QString::fromUtf8("\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba");
     QTest::newRow("INI syntax") << QStringLiteral("[a];b=c#d");
     QTest::newRow("quotes and backslash") << QStringLiteral("\"x\" \\n \\");
     QTest::newRow("comma") << QStringLiteral("a,b,c");
@@ -136,6 +150,144 @@ void TestSettingsFile::otherKeysKeepTheirText()
     SettingsRecord back;
     QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
     compareFileFields(back, fixtureRecord());
+}
+
+void TestSettingsFile::loadRefusesBadValues_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // as the message shows it
+    QTest::addColumn<int>("line");
+
+    auto row = [](const char *name, const QByteArray &content, const char *key, const QString &value, int line) {
+        QTest::newRow(name) << content << QString::fromLatin1(key) << value << line;
+    };
+    row("output format out of range", "[Page_Scale]\nOutput_Format=99\n", "Page_Scale/Output_Format", "99", 2);
+    row("layout not a number", "[Page_Scale]\nOutput_Layouts=banana\n", "Page_Scale/Output_Layouts", "banana", 2);
+    row("layout 20", "[Page_Scale]\nOutput_Layouts=20\n", "Page_Scale/Output_Layouts", "20", 2);
+    row("layout 300, not its low byte", "[Page_Scale]\nOutput_Layouts=300\n", "Page_Scale/Output_Layouts", "300", 2);
+    row("negative but not -1", "[Page_Scale]\nBorder_Color=-3\n", "Page_Scale/Border_Color", "-3", 2);
+    row("empty", "[Page_Scale]\nBorder_Enable=\n", "Page_Scale/Border_Enable", "", 2);
+    row("two numbers", "[Page_Scale]\nCharacter_Size=1,2\n", "Page_Scale/Character_Size", "1,2", 2);
+    row("UMD position", "[Page_Overlay]\nUmd_Postion_Line_1=3\n", "Page_Overlay/Umd_Postion_Line_1", "3", 2);
+    row("meter position 2, as on the wire", "[Page_Audio]\nAudio_Postion_Line_4=2\n",
+        "Page_Audio/Audio_Postion_Line_4", "2", 2);
+    row("channel pair", "[Page_Audio]\nAudio_In_Ch_Line_2=8\n", "Page_Audio/Audio_In_Ch_Line_2", "8", 2);
+    row("status colour", "[Page_Input]\nInput_Text_Color_Line_3=16\n", "Page_Input/Input_Text_Color_Line_3", "16", 2);
+    row("status enable as a word", "[Page_Input]\nInput_Enable_Line_1=on\n", "Page_Input/Input_Enable_Line_1", "on",
+        2);
+    row("UMD text of 17", "[Page_Overlay]\nUmd_Char_Line_1=ABCDEFGHIJKLMNOPQ\n", "Page_Overlay/Umd_Char_Line_1",
+        "ABCDEFGHIJKLMNOPQ", 2);
+    row("UMD text outside Latin-1", "[Page_Overlay]\nUmd_Char_Line_2=\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba 2\n",
+        "Page_Overlay/Umd_Char_Line_2", QString::fromUtf8("\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba 2"), 2);
+    row("UMD text with a bare comma", "[Page_Overlay]\nUmd_Char_Line_3=a,b\n", "Page_Overlay/Umd_Char_Line_3", "a,b",
+        2);
+    row("two bad values: the first is named", "[Page_Scale]\nOutput_Format=99\nOutput_Layouts=banana\n",
+        "Page_Scale/Output_Format", "99", 2);
+    row("line counted through other sections", "[Mine]\nx=1\n\n[Page_Scale]\nOutput_Format=3\nBorder_Color=9\n",
+        "Page_Scale/Border_Color", "9", 6);
+}
+
+void TestSettingsFile::loadRefusesBadValues()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, line);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, content));
+    // With the device's settings known, so that a missing key is no reason.
+    const SettingsRecord device = fixtureRecord();
+    SettingsFile::LoadResult result;
+    QVERIFY(!SettingsFile::load(path, &device, &result));
+    QVERIFY2(result.error.contains(QStringLiteral("line %1: %2=%3 ").arg(line).arg(key, value)),
+             qPrintable(result.error));
+    QVERIFY2(result.errorChinese.contains(QStringLiteral("第 %1 行：%2=%3 ").arg(line).arg(key, value)),
+             qPrintable(result.errorChinese));
+}
+
+void TestSettingsFile::loadCompletesFromDevice_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("withDevice");
+    QTest::addColumn<int>("fromFile"); // -1: refused
+    QTest::addColumn<RecordChange>("change"); // what the file changes on the device's record
+
+    const QByteArray layoutOnly = "[Page_Scale]\nOutput_Layouts=3\n";
+    QTest::newRow("layout only") << layoutOnly << true << 1
+                                 << RecordChange([](SettingsRecord &r) { r.layoutMode = 3; });
+    QTest::newRow("layout only, device not known") << layoutOnly << false << -1 << RecordChange();
+    QTest::newRow("a text and a colour")
+        << QByteArray("[Page_Overlay]\nUmd_Char_Line_2=Cam\n[Page_Input]\nInput_Back_Color_Line_4=0\n") << true << 2
+        << RecordChange([](SettingsRecord &r) {
+               r.umd[1].text = QStringLiteral("Cam");
+               r.status[3].backgroundColor = 0;
+           });
+    const QByteArray unselected =
+        "[Page_Scale]\nOutput_Format=-1\nBorder_Color=1\n[Page_Audio]\nAudio_Postion_Line_2=-1\n";
+    QTest::newRow("-1 stays as the device has it") << unselected << true << 1
+                                                   << RecordChange([](SettingsRecord &r) { r.borderColor = 1; });
+    QTest::newRow("-1, device not known") << unselected << false << -1 << RecordChange();
+}
+
+void TestSettingsFile::loadCompletesFromDevice()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, withDevice);
+    QFETCH(int, fromFile);
+    QFETCH(RecordChange, change);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, content));
+    const SettingsRecord device = fixtureRecord();
+    SettingsFile::LoadResult result;
+    const bool loaded = SettingsFile::load(path, withDevice ? &device : nullptr, &result);
+    if (fromFile < 0) {
+        QVERIFY(!loaded);
+        QVERIFY2(result.error.contains(QStringLiteral("not known")), qPrintable(result.error));
+        QVERIFY(!result.errorChinese.isEmpty());
+        return;
+    }
+    QVERIFY2(loaded, qPrintable(result.error));
+    QCOMPARE(result.fromFile, fromFile);
+    QCOMPARE(result.completedKeys.size(), DeviceSettings::fileEntries().size() - fromFile);
+    SettingsRecord want = device;
+    change(want);
+    compareFileFields(result.record, want);
+}
+
+void TestSettingsFile::unselectedValuesTakenFromDevice()
+{
+    // A file saved while lists had no selection holds -1: those settings
+    // stay as the device has them, and without the device it is refused.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    SettingsRecord saved = DeviceSettings::defaultsRecord();
+    saved.outputFormat = -1;
+    saved.meter[2].position = -1;
+    QString error;
+    QVERIFY2(SettingsFile::write(path, saved, &error), qPrintable(error));
+
+    const SettingsRecord device = fixtureRecord();
+    SettingsFile::LoadResult result;
+    QVERIFY2(SettingsFile::load(path, &device, &result), qPrintable(result.error));
+    QCOMPARE(result.fromFile, DeviceSettings::fileEntries().size() - 2);
+    QCOMPARE(result.completedKeys,
+             (QStringList{"Page_Scale/Output_Format", "Page_Audio/Audio_Postion_Line_3"}));
+    SettingsRecord want = DeviceSettings::defaultsRecord();
+    want.outputFormat = device.outputFormat;
+    want.meter[2].position = device.meter[2].position;
+    compareFileFields(result.record, want);
+
+    SettingsRecord untouched;
+    QVERIFY(!SettingsFile::read(path, &untouched, &error));
+    QVERIFY2(error.contains(QStringLiteral("Page_Scale/Output_Format")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

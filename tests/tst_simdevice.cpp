@@ -148,6 +148,9 @@ private slots:
     void commands_data();
     void commands();
     void presetSlotsAndNetwork();
+    void networkAddressMoves_data();
+    void networkAddressMoves();
+    void ignoredCommandsChangeNothing();
     void muteAppliesButAnswersNothing();
     void sendersDoNotMixBytes();
     void dualStackSenderShownAsIPv4();
@@ -400,7 +403,9 @@ void TestSimDevice::commands_data()
         [](StatusReport &r) { r.record.status[3].position = 1; });
     row("save to preset", frame1(SaveToCustom, 2), QStringLiteral("save to preset 2"), unchanged);
     row("network address", blockFrame(NetworkAddress, QByteArray::fromHex("0a000005ffffff000a000001")),
-        QStringLiteral("network 10.0.0.5 255.255.255.0 10.0.0.1"), unchanged);
+        QStringLiteral("network 10.0.0.5 255.255.255.0 10.0.0.1; network address 10.0.0.5 not on this host: "
+                       "keeping 127.0.0.2"),
+        unchanged);
 
     // Every setting from the record, but the device keeps its own name.
     SettingsRecord record;
@@ -489,6 +494,66 @@ void TestSimDevice::presetSlotsAndNetwork()
     QVERIFY(report);
     QCOMPARE(report->record.layoutMode, 7);
     QCOMPARE(report->audioSource, 1);
+}
+
+void TestSimDevice::networkAddressMoves_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("answersAt");
+    QTest::addColumn<QString>("line");
+
+    // All of 127/8 belongs to this host; 10.0.0.5 does not in the test's own network.
+    QTest::newRow("another loopback address")
+        << "127.0.0.7" << "127.0.0.7" << "network 127.0.0.7 255.0.0.0 0.0.0.0; now answering on 127.0.0.7";
+    QTest::newRow("not on this host") << "10.0.0.5" << "127.0.0.2"
+                                      << "network 10.0.0.5 255.0.0.0 0.0.0.0; network address 10.0.0.5 not on "
+                                         "this host: keeping 127.0.0.2";
+    QTest::newRow("the same address") << "127.0.0.2" << "127.0.0.2" << "network 127.0.0.2 255.0.0.0 0.0.0.0";
+}
+
+void TestSimDevice::networkAddressMoves()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, answersAt);
+    QFETCH(QString, line);
+    startDevice();
+    const QHostAddress moved(answersAt);
+    const quint32 a = QHostAddress(address).toIPv4Address();
+    QByteArray block;
+    for (const quint32 n : {a, 0xFF000000u, 0u}) // address, mask 255.0.0.0, no gateway
+        for (int shift = 24; shift >= 0; shift -= 8)
+            block += char(n >> shift);
+    send(blockFrame(NetworkAddress, block));
+    QTRY_COMPARE_WITH_TIMEOUT(log->count(), 1, WaitMs);
+    QCOMPARE(log->first().first().toString(), line);
+    QCOMPARE(device->networkAddress(), QHostAddress(address));
+    QCOMPARE(device->localAddress(), moved);
+
+    // Asked at both addresses, it answers at one, from that one.
+    for (const QHostAddress &at : {DeviceAddress, QHostAddress(QStringLiteral("127.0.0.7"))})
+        tool->writeDatagram(frame0(ReadAll), at, DevicePort);
+    const QList<Answer> got = answersIn(collect(*tool, 1));
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.first().from, moved);
+    QVERIFY(StatusReport::fromFrame(got.first().bytes));
+    QCOMPARE(TestSupport::firstBeforeBarrier(*tool), TestSupport::barrierFrame());
+    QCOMPARE(device->readAllRequests(), 1);
+}
+
+void TestSimDevice::ignoredCommandsChangeNothing()
+{
+    startDevice();
+    device->setIgnoreCommands(true);
+    send(frame1(LayoutMode, 5));
+    QTRY_COMPARE_WITH_TIMEOUT(log->count(), 1, WaitMs);
+    QCOMPARE(log->first().first().toString(),
+             QStringLiteral("ignored frame code 0x94 from 127.0.0.1: commands are ignored (fault)"));
+    // It still answers, with the settings it had.
+    const std::optional<StatusReport> report = StatusReport::fromFrame(readAll());
+    QVERIFY(report);
+    QCOMPARE(report->record.layoutMode, 0);
+    QCOMPARE(device->commandsApplied(), 0);
+    QCOMPARE(device->framesIgnored(), 1);
 }
 
 void TestSimDevice::muteAppliesButAnswersNothing()
@@ -719,6 +784,7 @@ void TestSimDevice::faults_data()
         d.setAnswerDelay(500);
         d.setOtherSourcePort(true);
         d.setDropPercent(100);
+        d.setIgnoreCommands(true);
         d.clearFaults();
     }) << false << 1 << exactly({clean});
 }
