@@ -24,7 +24,7 @@ constexpr Domain list(const char *const (&texts)[N], bool indexAccepted = true)
 }
 
 constexpr Domain UmdTextDomain{Domain::Text, nullptr, 0, false};
-constexpr Domain NameDomain{Domain::NonEmptyText, nullptr, 0, false};
+constexpr Domain NameDomain{Domain::NonEmptyText, nullptr, 0, false, checkDeviceName};
 
 quint8 byte(const Value &v) { return quint8(v.index); }
 
@@ -153,6 +153,12 @@ QString Domain::show(const Value &value) const
 bool Domain::parse(const QString &typed, Value *out, QString *why) const
 {
     if (isText()) {
+        if (check) {
+            if (!check(typed, why))
+                return false;
+            *out = Value{0, typed};
+            return true;
+        }
         if (kind == NonEmptyText && typed.isEmpty()) {
             *why = QStringLiteral("must not be empty");
             return false;
@@ -197,7 +203,7 @@ QString Domain::describe() const
     case Text:
         return QStringLiteral("text, at most %1 Latin-1 characters").arg(UmdTextMaxChars);
     case NonEmptyText:
-        return QStringLiteral("text, 1 to %1 Latin-1 characters").arg(UmdTextMaxChars);
+        return QStringLiteral("text, 1 to %1 Latin-1 characters, no \"-\"").arg(DeviceNameMaxChars);
     case List:
         break;
     }
@@ -382,6 +388,40 @@ bool parseIPv4(const QString &text, quint8 out[4])
     }
     std::copy(numbers, numbers + 4, out);
     return true;
+}
+
+TextFault textFault(const QString &text, TextKind kind)
+{
+    const bool name = kind == TextKind::DeviceName;
+    // The device reports one byte per character, so only Latin-1 comes back.
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return TextFault::NotLatin1;
+        if (name && c == QLatin1Char('-'))
+            return TextFault::Dash;
+    }
+    if (text.size() > (name ? DeviceNameMaxChars : UmdTextMaxChars))
+        return TextFault::TooLong;
+    if (name && text.isEmpty())
+        return TextFault::Empty;
+    return TextFault::None;
+}
+
+bool checkDeviceName(const QString &name, QString *why)
+{
+    const TextFault fault = textFault(name, TextKind::DeviceName);
+    if (why) {
+        switch (fault) {
+        case TextFault::None: break;
+        case TextFault::Empty: *why = QStringLiteral("must not be empty"); break;
+        case TextFault::TooLong: *why = QStringLiteral("is longer than %1 characters").arg(DeviceNameMaxChars); break;
+        case TextFault::NotLatin1: *why = QStringLiteral("holds a character outside Latin-1"); break;
+        case TextFault::Dash:
+            *why = QStringLiteral("cannot hold \"-\": the device would be listed by the part before it");
+            break;
+        }
+    }
+    return fault == TextFault::None;
 }
 
 } // namespace DeviceSettings

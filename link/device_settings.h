@@ -28,6 +28,7 @@ struct Domain {
     const char *const *items = nullptr; // English item texts, index = code
     int count = 0;
     bool indexAccepted = true;          // a typed number may stand for the index
+    bool (*check)(const QString &text, QString *why) = nullptr; // a text's own rule, if it has one
 
     bool isText() const { return kind != List; }
     bool inRange(int index) const { return index >= 0 && index < count; }
@@ -146,5 +147,18 @@ QByteArray umdTextBytes(const QString &text);
 // A dotted IPv4 address of exactly four numbers 0 to 255, nothing around
 // them; the numbers go to out[0..3] in the order written.
 bool parseIPv4(const QString &text, quint8 out[4]);
+
+// The two texts the user types for the device, and what keeps one from
+// going to the device as it is.
+enum class TextKind { UmdText, DeviceName };
+enum class TextFault { None, Empty, TooLong, NotLatin1, Dash };
+
+// The first fault of a text: at most 16 Latin-1 characters each; a device
+// name also needs one character at least and no "-", since discovery lists
+// a device by its name up to the first "-".
+TextFault textFault(const QString &text, TextKind kind);
+
+// The rule for a device name; `why` (may be null) says in English what is wrong.
+bool checkDeviceName(const QString &name, QString *why);
 
 } // namespace DeviceSettings

@@ -692,6 +692,8 @@ void TestCtl::badInputSendsNothing_data()
     QTest::newRow("name empty") << set("name=");
     QTest::newRow("name too long") << set("name=ABCDEFGHIJKLMNOPQ");
     QTest::newRow("name outside Latin-1") << set("name=\xe2\x82\xac");
+    // Discovery lists a device by its name up to the first "-".
+    QTest::newRow("name with a dash") << set("name=CAM-A");
     QTest::newRow("no pairs") << QStringList{"set", "127.0.0.2"};
     QTest::newRow("invalid device address") << QStringList{"set", "127.0.0.300", "layout=2"};
     QTest::newRow("device address with three parts") << QStringList{"defaults", "127.0.2"};
