@@ -37,7 +37,9 @@ QValidator::State DeviceTextValidator::validate(QString &input, int &) const
 // edit's own length limit refuses before the validator is asked.
 void DeviceTextValidator::inputRejected()
 {
-    const QString text = edit->text(); // the change Qt is about to undo
+    // After the validator's no the edit holds the change Qt is about to
+    // undo; after the length limit's, what it kept.
+    const QString text = edit->text();
     if (passes(text)) {
         emit refused(TextFault::TooLong, QString());
         return;
