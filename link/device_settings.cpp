@@ -153,26 +153,9 @@ QString Domain::show(const Value &value) const
 bool Domain::parse(const QString &typed, Value *out, QString *why) const
 {
     if (isText()) {
-        if (kind == NonEmptyText && typed.isEmpty()) {
-            *why = QStringLiteral("must not be empty");
+        const TextKind textKind = kind == NonEmptyText ? TextKind::DeviceName : TextKind::UmdText;
+        if (!checkText(typed, textKind, why))
             return false;
-        }
-        // Discovery cuts a name at its first "-": the device could not be found by this name again.
-        if (kind == NonEmptyText && typed.contains(QLatin1Char('-'))) {
-            *why = QStringLiteral("must not hold \"-\": a scan lists the device by the part before it");
-            return false;
-        }
-        if (typed.size() > UmdTextMaxChars) {
-            *why = QStringLiteral("is longer than %1 characters").arg(UmdTextMaxChars);
-            return false;
-        }
-        // The device reports one byte per character, so only Latin-1 comes back.
-        for (const QChar c : typed) {
-            if (c.unicode() > 0xFF) {
-                *why = QStringLiteral("holds a character outside Latin-1");
-                return false;
-            }
-        }
         *out = Value{0, typed};
         return true;
     }
@@ -202,7 +185,7 @@ QString Domain::describe() const
     case Text:
         return QStringLiteral("text, at most %1 Latin-1 characters").arg(UmdTextMaxChars);
     case NonEmptyText:
-        return QStringLiteral("text, 1 to %1 Latin-1 characters").arg(UmdTextMaxChars);
+        return QStringLiteral("text, 1 to %1 Latin-1 characters, no \"-\"").arg(DeviceNameMaxChars);
     case List:
         break;
     }
@@ -387,6 +370,46 @@ bool parseIPv4(const QString &text, quint8 out[4])
     }
     std::copy(numbers, numbers + 4, out);
     return true;
+}
+
+TextFault textFault(const QString &text, TextKind kind)
+{
+    const bool name = kind == TextKind::DeviceName;
+    // The device reports one byte per character, so only Latin-1 comes back.
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return TextFault::NotLatin1;
+        if (name && c == QLatin1Char('-'))
+            return TextFault::Dash;
+    }
+    if (text.size() > (name ? DeviceNameMaxChars : UmdTextMaxChars))
+        return TextFault::TooLong;
+    if (name && text.isEmpty())
+        return TextFault::Empty;
+    return TextFault::None;
+}
+
+bool checkText(const QString &text, TextKind kind, QString *why)
+{
+    const TextFault fault = textFault(text, kind);
+    const int limit = kind == TextKind::DeviceName ? DeviceNameMaxChars : UmdTextMaxChars;
+    if (why) {
+        switch (fault) {
+        case TextFault::None: break;
+        case TextFault::Empty: *why = QStringLiteral("must not be empty"); break;
+        case TextFault::TooLong: *why = QStringLiteral("is longer than %1 characters").arg(limit); break;
+        case TextFault::NotLatin1: *why = QStringLiteral("holds a character outside Latin-1"); break;
+        case TextFault::Dash:
+            *why = QStringLiteral("cannot hold \"-\": the device would be listed by the part before it");
+            break;
+        }
+    }
+    return fault == TextFault::None;
+}
+
+bool checkDeviceName(const QString &name, QString *why)
+{
+    return checkText(name, TextKind::DeviceName, why);
 }
 
 } // namespace DeviceSettings

@@ -147,4 +147,18 @@ QByteArray umdTextBytes(const QString &text);
 // them; the numbers go to out[0..3] in the order written.
 bool parseIPv4(const QString &text, quint8 out[4]);
 
+// The two texts the user types for the device, and what keeps one from
+// going to the device as it is.
+enum class TextKind { UmdText, DeviceName };
+enum class TextFault { None, Empty, TooLong, NotLatin1, Dash };
+
+// The first fault of a text: at most 16 Latin-1 characters each; a device
+// name also needs one character at least and no "-", since discovery lists
+// a device by its name up to the first "-".
+TextFault textFault(const QString &text, TextKind kind);
+
+// The rule for a text of this kind; `why` (may be null) says in English what is wrong.
+bool checkText(const QString &text, TextKind kind, QString *why);
+bool checkDeviceName(const QString &name, QString *why);
+
 } // namespace DeviceSettings

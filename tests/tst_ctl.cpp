@@ -668,7 +668,8 @@ void TestCtl::badInputSendsNothing_data()
     QTest::newRow("name empty") << set("name=");
     QTest::newRow("name too long") << set("name=ABCDEFGHIJKLMNOPQ");
     QTest::newRow("name outside Latin-1") << set("name=\xe2\x82\xac");
-    QTest::newRow("name with '-'") << set("name=CAM-A");
+    // Discovery lists a device by its name up to the first "-".
+    QTest::newRow("name with a dash") << set("name=CAM-A");
     QTest::newRow("no pairs") << QStringList{"set", "127.0.0.2"};
     QTest::newRow("invalid device address") << QStringList{"set", "127.0.0.300", "layout=2"};
     QTest::newRow("device address with three parts") << QStringList{"defaults", "127.0.2"};
@@ -1046,8 +1047,8 @@ void TestCtl::backupLoadsInTheWindow()
     SimBench bench;
     QVERIFY(bench.start());
     button(bench.w, QStringLiteral("btn_page6_load_settings"))->click();
-    QVERIFY(bench.waitFrames(1));
-    const QList<QByteArray> sent = bench.framesAfterQuiet();
+    QVERIFY(bench.waitFrames(2));
+    const QList<QByteArray> sent = withoutReadAlls(bench.framesAfterQuiet());
     QCOMPARE(sent, QList<QByteArray>{blockFrame(0xA6, fromFile.encode())});
 }
 

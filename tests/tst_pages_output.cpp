@@ -345,7 +345,9 @@ void TestPagesOutput::wheelChangesOnlyAFocusedList()
 
     list->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(list->hasFocus());
-    QTest::keyClick(list, Qt::Key_Down);
+    QWheelEvent downAgain(centre, list->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &downAgain);
     QCOMPARE(list->currentIndex(), 1);
     QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>{frame1(0x92, 1)});
 }

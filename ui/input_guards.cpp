@@ -1,23 +1,80 @@
 #include "input_guards.h"
 
+#include "value_codes.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
-DeviceTextValidator::DeviceTextValidator(int maxChars, QObject *parent)
-    : QValidator(parent), maxChars(maxChars)
+using DeviceSettings::TextFault;
+
+DeviceTextValidator::DeviceTextValidator(DeviceSettings::TextKind kind, QLineEdit *edit)
+    : QValidator(edit), kind(kind), edit(edit), textPasses(passes(edit->text()))
 {
+    edit->setValidator(this);
+    connect(edit, &QLineEdit::inputRejected, this, &DeviceTextValidator::inputRejected);
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { textPasses = passes(text); });
+}
+
+// An empty name passes while typing; it is never sent.
+bool DeviceTextValidator::passes(const QString &text) const
+{
+    const TextFault fault = DeviceSettings::textFault(text, kind);
+    return fault == TextFault::None || fault == TextFault::Empty;
 }
 
 QValidator::State DeviceTextValidator::validate(QString &input, int &) const
 {
-    if (input.size() > maxChars)
-        return Invalid;
-    for (const QChar c : input)
-        if (c.unicode() > 0xFF)
-            return Invalid;
-    return Acceptable;
+    return passes(input) ? Acceptable : Invalid;
+}
+
+// Qt says "rejected" for more than it undoes: also when the program puts in
+// a text that breaks the rule, and when the user edits a text that already
+// broke it. It undoes only a user's change to a text that passed, and the
+// edit's own length limit refuses before the validator is asked.
+void DeviceTextValidator::inputRejected()
+{
+    // After the validator's no the edit holds the change Qt is about to
+    // undo; after the length limit's, what it kept.
+    const QString text = edit->text();
+    if (passes(text)) {
+        emit refused(TextFault::TooLong, QString());
+        return;
+    }
+    if (!textPasses || !edit->isModified())
+        return;
+    const TextFault fault = DeviceSettings::textFault(text, kind);
+    QString characters;
+    if (fault == TextFault::NotLatin1) {
+        for (const QChar c : text)
+            if (c.unicode() > 0xFF)
+                characters += c;
+    }
+    emit refused(fault, characters);
+}
+
+QPair<QString, QString> refusalMessage(TextFault fault, const QString &characters)
+{
+    static_assert(ValueCodes::UmdTextMaxChars == ValueCodes::DeviceNameMaxChars, "one limit for both texts");
+    switch (fault) {
+    case TextFault::Dash:
+        return {QStringLiteral("The name cannot hold \"-\": the device would be listed by the part before it."),
+                QStringLiteral("名称不能包含 \"-\"：设备列表只会显示它前面的部分。")};
+    case TextFault::NotLatin1:
+        return {QStringLiteral("Only Latin characters can be sent to the device: \"%1\" was not taken.").arg(characters),
+                QStringLiteral("只能向设备发送拉丁字符：\"%1\" 未被接受。").arg(characters)};
+    case TextFault::TooLong:
+        return {QStringLiteral("At most %1 characters can be sent to the device: the rest was not taken.")
+                    .arg(ValueCodes::UmdTextMaxChars),
+                QStringLiteral("最多只能向设备发送 %1 个字符：多出的部分未被接受。").arg(ValueCodes::UmdTextMaxChars)};
+    case TextFault::None:
+    case TextFault::Empty:
+        break;
+    }
+    return {};
 }
 
 void WheelGuard::protect(QWidget *list, WheelGuard *guard)
@@ -33,6 +90,37 @@ bool WheelGuard::eventFilter(QObject *watched, QEvent *event)
         auto *list = qobject_cast<QWidget *>(watched);
         if (list && !list->hasFocus()) {
             event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The keys with which a closed QComboBox steps its value by itself. Space,
+// F4 and Alt+Down already open it; Enter, Tab and Escape are passed on.
+bool BrowseKeys::stepsList(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        // Typed text searches the items; control characters do not.
+        return !key->text().isEmpty() && key->text().at(0).isPrint();
+    }
+}
+
+bool BrowseKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *list = qobject_cast<QComboBox *>(watched);
+        if (list && !list->isEditable() && stepsList(static_cast<QKeyEvent *>(event))) {
+            if (list->count() > 0)
+                list->showPopup();
             return true;
         }
     }

@@ -1,23 +1,45 @@
 #pragma once
 
+#include "device_settings.h"
+
 #include <QObject>
+#include <QPair>
 #include <QValidator>
 
+class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
-// Text the device can carry: one Latin-1 byte per character, at most
-// `maxChars` characters. Anything else is refused while typing rather than
-// replaced on the way out. Text put in by the program (setText) is not
-// checked, so a longer name that a device reports is shown whole.
+// Text the device can carry (DeviceSettings::textFault): anything else is
+// refused while typing rather than replaced on the way out, and each refusal
+// is told through `refused`, so that a key that did nothing says why. Text
+// put in by the program (setText) is neither undone nor told about, so a
+// longer name that a device reports is shown whole.
 class DeviceTextValidator : public QValidator
 {
+    Q_OBJECT
+
 public:
-    DeviceTextValidator(int maxChars, QObject *parent);
+    // Guards `edit` from now on; the edit owns the validator.
+    DeviceTextValidator(DeviceSettings::TextKind kind, QLineEdit *edit);
     State validate(QString &input, int &pos) const override;
 
+signals:
+    // The user's input was not taken; `characters` are the ones at fault
+    // where the fault lies in characters.
+    void refused(DeviceSettings::TextFault fault, const QString &characters);
+
 private:
-    int maxChars;
+    bool passes(const QString &text) const;
+    void inputRejected();
+
+    DeviceSettings::TextKind kind;
+    QLineEdit *edit;
+    bool textPasses; // the edit's text as it stands
 };
+
+// The status line's words for a refusal: English, Chinese.
+QPair<QString, QString> refusalMessage(DeviceSettings::TextFault fault, const QString &characters);
 
 // A list on live gear changes only by a deliberate choice: the mouse wheel
 // over a list that does not have the keyboard focus changes nothing.
@@ -29,6 +51,22 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// Browsing a list is not changing it: a key that would step a closed list
+// to another item (an arrow, Page Up/Down, Home, End, a typed letter) opens
+// the list at its current item instead. The value changes only when the
+// user picks an item (a click, or Enter in the open list).
+class BrowseKeys : public QObject
+{
+public:
+    explicit BrowseKeys(QObject *parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static bool stepsList(const QKeyEvent *key);
 };
 
 // Enter and Return on a focused button press it, as Space does.

@@ -6,7 +6,15 @@
 #include <QWidget>
 
 // Every style sheet the window sets, in one place. They are kept exactly as
-// the product has always shipped them, blanks and doubled semicolons included.
+// the product has always shipped them, blanks and doubled semicolons included,
+// but for the focus rules added to them: the sheets draw over the platform's
+// focus rectangle, so each focusable kind of widget says itself where the
+// keyboard focus is, with a 2-pixel frame in one colour that stands out on the
+// dark window, the light buttons and the green active button alike. The frame
+// takes the border's place, and the padding gives back the pixel it takes
+// more, so nothing moves.
+#define QX_FOCUS_COLOUR "#ff8c00"
+
 namespace Look {
 
 inline constexpr const char *WindowBackground = "QWidget#Vanto_Widget{background-color:rgb(58,58,58);}";
@@ -15,16 +23,21 @@ inline constexpr const char *PreviewText = "color:white;border:2px;background-co
 inline constexpr const char *PreviewMeter = "background-color:Green;";
 
 inline constexpr const char *NormalButton =
-    "background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  stop: 0 #dadbde,stop: 0.4 #E4DBE8,stop: 0.6 #f6f7fa,stop: 1 #D0D1D4);;color: rgb(0,0,0);border-radius: 7px;border: 2px groove gray;border-style: outset;";
+    "QPushButton{background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  stop: 0 #dadbde,stop: 0.4 #E4DBE8,stop: 0.6 #f6f7fa,stop: 1 #D0D1D4);;color: rgb(0,0,0);border-radius: 7px;border: 2px groove gray;border-style: outset;}"
+    "QPushButton:focus{border-color:" QX_FOCUS_COLOUR ";border-style:solid;}";
 inline constexpr const char *ActiveButton =
-    "background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  stop: 0 #19FA00,stop: 0.4 #23FF0A,stop: 0.6 #35FF12,stop: 1 #0FEB00);;color: rgb(0,0,0);border-radius: 7px;border: 2px groove gray;border-style: outset;";
+    "QPushButton{background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  stop: 0 #19FA00,stop: 0.4 #23FF0A,stop: 0.6 #35FF12,stop: 1 #0FEB00);;color: rgb(0,0,0);border-radius: 7px;border: 2px groove gray;border-style: outset;}"
+    "QPushButton:focus{border-color:" QX_FOCUS_COLOUR ";border-style:solid;}";
 
 inline constexpr const char *PageCombo =
-    "QComboBox{color:rgb(225,225,225);border:1px solid gray; border-radius:3px; padding: 5px; min-width:40px;background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop: 0 #777777, stop: 0.4 #838383,stop: 0.5 #535353, stop: 1.0 #646464);}QComboBox::drop-down{subcontrol-origin:padding; subcontrol-position:top right; width:20px; border-left-width:1px;border-left-color:darkgray; border-left-style:solid; border-top-right-radius:3px; border-bottom-right-radius:3px;min-height:40px;}QComboBox QAbstractItemView::item { min-height:20px; min-width: 60px;}QComboBox QAbstractItemView{outline: 0px solid gray;border: 1px solid rgb(64,64,64);color: white;background-color: rgb(84, 84, 84);selection-background-color:rgb(1,190,37);}";
+    "QComboBox{color:rgb(225,225,225);border:1px solid gray; border-radius:3px; padding: 5px; min-width:40px;background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop: 0 #777777, stop: 0.4 #838383,stop: 0.5 #535353, stop: 1.0 #646464);}QComboBox::drop-down{subcontrol-origin:padding; subcontrol-position:top right; width:20px; border-left-width:1px;border-left-color:darkgray; border-left-style:solid; border-top-right-radius:3px; border-bottom-right-radius:3px;min-height:40px;}QComboBox QAbstractItemView::item { min-height:20px; min-width: 60px;}QComboBox QAbstractItemView{outline: 0px solid gray;border: 1px solid rgb(64,64,64);color: white;background-color: rgb(84, 84, 84);selection-background-color:rgb(1,190,37);}"
+    "QComboBox:focus{border:2px solid " QX_FOCUS_COLOUR ";padding:4px;}";
 inline constexpr const char *ListCombo =
-    "QComboBox{border-radius: 6px; border: 1px solid #00bcd4;padding:6px 10px 6px 10px;color: #000000;}QComboBox::drop-down{border:none;}QComboBox::down-arrow{border-image: url(:/images/StyleSheet/combox2.png);border: none;}QComboBox::down-arrow:on{border-image: url(:/images/StyleSheet/combox1.png);border: none;}QComboBox:disabled{background: #d8d8d8;}QComboBox QAbstractItemView{background-color: #FFFFFF;color:#000000;border:1px solid #00bcd4;border-radius:6px;outline:none;}QComboBox QAbstractItemView::item{selection-background-color: #00bcd4;color:#000000;height:40px;border-radius:6px;}QComboBox QAbstractItemView::item:selected{background-color: #00bcd4;color:#FFFFFF;}QComboBox QScrollBar:vertical{width:10px;background-color:transparent;border:none;border-radius:6px;}QComboBox QScrollBar::handle:vertical{border-radius:6px;width: 10px;background:#00bcd4;}QComboBox QScrollBar::handle:vertical:hover{background:#24d4e0;}QComboBox QScrollBar::add-line:vertical{border:none;}QComboBox QScrollBar::sub-line:vertical{border:none;}";
+    "QComboBox{border-radius: 6px; border: 1px solid #00bcd4;padding:6px 10px 6px 10px;color: #000000;}QComboBox::drop-down{border:none;}QComboBox::down-arrow{border-image: url(:/images/StyleSheet/combox2.png);border: none;}QComboBox::down-arrow:on{border-image: url(:/images/StyleSheet/combox1.png);border: none;}QComboBox:disabled{background: #d8d8d8;}QComboBox QAbstractItemView{background-color: #FFFFFF;color:#000000;border:1px solid #00bcd4;border-radius:6px;outline:none;}QComboBox QAbstractItemView::item{selection-background-color: #00bcd4;color:#000000;height:40px;border-radius:6px;}QComboBox QAbstractItemView::item:selected{background-color: #00bcd4;color:#FFFFFF;}QComboBox QScrollBar:vertical{width:10px;background-color:transparent;border:none;border-radius:6px;}QComboBox QScrollBar::handle:vertical{border-radius:6px;width: 10px;background:#00bcd4;}QComboBox QScrollBar::handle:vertical:hover{background:#24d4e0;}QComboBox QScrollBar::add-line:vertical{border:none;}QComboBox QScrollBar::sub-line:vertical{border:none;}"
+    "QComboBox:focus{border:2px solid " QX_FOCUS_COLOUR ";padding:5px 9px 5px 9px;}";
 inline constexpr const char *LineEdit =
-    "QLineEdit{border: 1px solid gray;border-radius:10px;selection-background-color: darkgray;}";
+    "QLineEdit{border: 1px solid gray;border-radius:10px;selection-background-color: darkgray;}"
+    "QLineEdit:focus{border:2px solid " QX_FOCUS_COLOUR ";}";
 inline constexpr const char *GroupBox = "QGroupBox{border: 1px solid gray;border-radius:10px;}";
 inline constexpr const char *Divider1 = "QFrame{border-image:url(:/images/StyleSheet/limit.png);}";
 inline constexpr const char *Divider2 = "QFrame{border-image:url(:/images/StyleSheet/limit2.png);}";
@@ -35,9 +48,11 @@ inline constexpr const char *TitleArea =
 inline constexpr const char *TitleStrip =
     "background:qlineargradient(spread:pad,x1:0,y1:0,x2:0,y2:1,stop:0 #404040 , stop:1 #535353)";
 inline constexpr const char *CloseButton =
-    "QPushButton{image: url(:/images/StyleSheet/close.png);color: white;border-radius:0px;}QPushButton:hover{background-color:white; color: black;}";
+    "QPushButton{image: url(:/images/StyleSheet/close.png);color: white;border-radius:0px;}QPushButton:hover{background-color:white; color: black;}"
+    "QPushButton:focus{border:2px solid " QX_FOCUS_COLOUR ";}";
 inline constexpr const char *MinimiseButton =
-    "QPushButton{image: url(:/images/StyleSheet/min.png);color: white;border-radius:0px;}QPushButton:hover{background-color:white; color: black;}";
+    "QPushButton{image: url(:/images/StyleSheet/min.png);color: white;border-radius:0px;}QPushButton:hover{background-color:white; color: black;}"
+    "QPushButton:focus{border:2px solid " QX_FOCUS_COLOUR ";}";
 
 // Quad preview
 // How the preview paints each colour code of the UMD and status lists; the
@@ -78,3 +93,5 @@ inline void installFontSubstitutes()
 }
 
 } // namespace Look
+
+#undef QX_FOCUS_COLOUR

@@ -67,16 +67,27 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
 void Vanto_Widget::setup_input_guards()
 {
     // The device keeps 16 characters of its name plus the closing zero, and
-    // reports one byte per character of the name and of each UMD text.
-    ui->lineEdit_page1_custom_name->setValidator(
-        new DeviceTextValidator(ValueCodes::DeviceNameMaxChars, ui->lineEdit_page1_custom_name));
+    // reports one byte per character of the name and of each UMD text. What
+    // is refused while typing is said in the status line.
+    auto guardText = [this](QLineEdit *edit, DeviceSettings::TextKind kind) {
+        auto *validator = new DeviceTextValidator(kind, edit);
+        connect(validator, &DeviceTextValidator::refused, this,
+                [this](DeviceSettings::TextFault fault, const QString &characters) {
+                    const QPair<QString, QString> texts = refusalMessage(fault, characters);
+                    show_message(texts.first, texts.second);
+                });
+    };
+    guardText(ui->lineEdit_page1_custom_name, DeviceSettings::TextKind::DeviceName);
     for (const InputRow &row : rows)
-        row.umdText->setValidator(new DeviceTextValidator(ValueCodes::UmdTextMaxChars, row.umdText));
+        guardText(row.umdText, DeviceSettings::TextKind::UmdText);
 
     auto *wheelGuard = new WheelGuard(this);
+    auto *browseKeys = new BrowseKeys(this);
     const auto lists = findChildren<QComboBox *>();
-    for (QComboBox *list : lists)
+    for (QComboBox *list : lists) {
         WheelGuard::protect(list, wheelGuard);
+        list->installEventFilter(browseKeys);
+    }
 
     auto *enterClicks = new EnterClicks(this);
     for (QPushButton *button : navigation_buttons())

@@ -318,13 +318,14 @@ void Vanto_Widget::on_lineEdit_page1_custom_name_editingFinished()
 {
     // Only a name the user changed goes out: merely leaving the field must
     // not rename the device (to "QUAD SPLIT", say, or a name it reported
-    // longer than the field lets anyone type).
+    // longer than the field lets anyone type). Nor one that discovery could
+    // not find the device by again.
     QLineEdit *field = ui->lineEdit_page1_custom_name;
     const QString text = field->text();
-    if (text.isEmpty() || !field->isModified())
+    if (!field->isModified() || !DeviceSettings::checkDeviceName(text, nullptr))
         return;
     quint8 block[100] = {};
-    const QByteArray latin = text.left(99).toLatin1();
+    const QByteArray latin = text.toLatin1();
     std::copy(latin.cbegin(), latin.cend(), block);
     if (textMaySend()) {
         workdata->send_custom_name(block, latin.size() + 1);
