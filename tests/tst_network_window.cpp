@@ -370,6 +370,7 @@ void TestNetworkWindow::rescanKeepsSelection()
     bench.w.scanner()->setScanTargets({DeviceAddress, SecondDeviceAddress});
     QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
     QSignalSpy finished(bench.w.scanner(), &FourScren::scanFinished);
+    bench.dev.answerReadAll = reportFrame(factoryReport().body());
 
     QVERIFY(bench.discover());
     QVERIFY(other.waitDiscovery());
@@ -394,18 +395,27 @@ void TestNetworkWindow::rescanKeepsSelection()
     QVERIFY(finished.wait(WaitMs));
     QVERIFY(bench.dev.settle() && other.settle());
 
+    QWidget *pages = TestSupport::find<QWidget>(&bench.w, QStringLiteral("stackedWidget"));
+    QCOMPARE(bench.w.dataLink()->deviceAddress(), QStringLiteral("127.0.0.2"));
+    QCOMPARE(other.commands(), QList<QByteArray>());
+    QCOMPARE(list->count(), 2);
     if (selectedAnswers) {
-        QCOMPARE(bench.w.dataLink()->deviceAddress(), QStringLiteral("127.0.0.2"));
+        // It answered the scan: its settings are read again.
         QCOMPARE(list->currentText(), QStringLiteral("QUAD SPLIT------127.0.0.2"));
-        QCOMPARE(other.commands(), QList<QByteArray>());
-        QCOMPARE(bench.dev.commands(), QList<QByteArray>());
+        QCOMPARE(bench.dev.commands(), QList<QByteArray>{readAllRequest()});
+        QVERIFY(pages->isEnabled());
     } else {
-        // The scan is over without it: the list falls back to the first device.
-        QCOMPARE(bench.w.dataLink()->deviceAddress(), QStringLiteral("127.0.0.3"));
-        QCOMPARE(list->count(), 1);
-        QCOMPARE(list->currentText(), QStringLiteral("Studio B------127.0.0.3"));
-        QCOMPARE(other.commands(), QList<QByteArray>{readAllRequest()});
+        // The scan is over without it: it stays in hand, listed as not
+        // answering, its pages disabled, until the user switches.
+        QCOMPARE(list->currentText(), QStringLiteral("QUAD SPLIT------127.0.0.2 (not answering)"));
         QCOMPARE(bench.dev.commands(), QList<QByteArray>());
+        QVERIFY(!pages->isEnabled());
+        combo(bench.w, QStringLiteral("comboBox_language"))->setCurrentIndex(1);
+        QCOMPARE(list->currentText(), QString::fromUtf8("QUAD SPLIT------127.0.0.2（没有应答）"));
+        // It answers again: listed and usable as before.
+        button(bench.w, QStringLiteral("btn_status"))->click();
+        QVERIFY(waitFor([&] { return pages->isEnabled(); }));
+        QCOMPARE(list->currentText(), QStringLiteral("QUAD SPLIT------127.0.0.2"));
     }
 }
 

@@ -156,8 +156,8 @@ void TestPagesDevices::laterAnswerKeepsChosenDevice()
     QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
     QVERIFY(listTwoDevices(bench, second));
 
-    // The user picks the second device: it is asked for its settings.
-    list->setCurrentIndex(1);
+    // The user picks the other device: it is asked for its settings.
+    list->setCurrentIndex(list->findText(QStringLiteral("127.0.0.2"), Qt::MatchEndsWith));
     QVERIFY(waitFor([&] { return bench.dev.count(readAllRequest()) == 1; }));
     QCOMPARE(networkFields(bench.w).address, QStringLiteral("127.0.0.2"));
     QVERIFY(bench.report(factoryReport()));
@@ -227,7 +227,7 @@ void TestPagesDevices::pickAfterRescanBeforeAnyAnswer()
     QCOMPARE(bench.w.scanner()->GetDevCount(), 0);
     QCOMPARE(list->count(), 2);
     bench.dev.frames.clear();
-    list->setCurrentIndex(1);
+    list->setCurrentIndex(list->findText(QStringLiteral("127.0.0.2"), Qt::MatchEndsWith));
     QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
     QCOMPARE(bench.dev.commands(), QList<QByteArray>{readAllRequest()});
 }

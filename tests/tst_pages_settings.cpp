@@ -212,9 +212,9 @@ void TestPagesSettings::fileHoldsTheKeysAsSpelled()
     button(b.w, "btn_mode12")->click();
     typeAndReturn(edit(b.w, "lineEdit_page3_content_2"), QStringLiteral("Two"));
     button(b.w, "btn_page6_save_settings")->click();
-    // Save sends nothing of its own.
+    // Save sends nothing of its own (the changes are read back on their own).
     QVERIFY(b.waitFrames(3));
-    QCOMPARE(b.framesAfterQuiet().size(), 3);
+    QCOMPARE(withoutReadAlls(b.framesAfterQuiet()).size(), 3);
 
     QSettings file(dir.file(FileName), QSettings::IniFormat);
     QStringList keys = file.allKeys();

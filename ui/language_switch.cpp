@@ -92,6 +92,7 @@ void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
         fill_function_lists(en);
         ui->label_message->setText(en ? message_texts.first : message_texts.second);
     }
+    refresh_device_items();
 
     for (int i = 0; i < boxes.size(); ++i)
         boxes[i]->setCurrentIndex(kept[i]);

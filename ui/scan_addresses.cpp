@@ -117,6 +117,7 @@ const Text PortHeld{"Another program holds port 7000: device reports cannot be r
 const Text OtherCopy{"Another copy of this tool is running and receives the device reports — close one of them",
                      "本工具的另一个副本正在运行并接收设备的状态报告 — 请关闭其中一个"};
 const Text NotAnswering{"The device at %1 is not answering", "设备 %1 没有应答"};
+const Text ListedSilent{" (not answering)", "（没有应答）"};
 const Text BadAddress{"Not a device address: \"%1\" — enter four numbers 0-255 with dots, like 192.168.1.20",
                       "不是设备地址：\"%1\" — 请输入用点分隔的四个 0-255 的数字，例如 192.168.1.20"};
 const Text AddressAdded{"Every scan now also asks %1", "每次扫描都会询问 %1"};

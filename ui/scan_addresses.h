@@ -52,6 +52,7 @@ extern const Text ScanPortTaken;
 extern const Text PortHeld;
 extern const Text OtherCopy;
 extern const Text NotAnswering;
+extern const Text ListedSilent;
 extern const Text BadAddress;
 extern const Text AddressAdded;
 extern const Text AddressRemoved;

@@ -165,6 +165,9 @@ private:
     int listed_answer_count() const;
     void scan_finished();
     void device_answering(bool answering);
+    QString device_item_text(int index) const;
+    void refresh_device_items();
+    void device_reported(const QString &reportedName);
     void fill_scan_menu();
     void ask_scan_address();
     bool add_scan_address(const QString &text);
@@ -294,6 +297,9 @@ private:
     QString moving_from;
     QString moving_to;
     int network_move = 0; // counts moves, so a stale follow-up step stops
+    QString missing_device;     // selected, but the last scan did not hear it
+    bool device_silent = false; // selected, and a read-all went unanswered
+    QString scan_started_with;  // the device selected when the scan began
     QStringList pending_keys; // changed since the device last reported
     bool read_back_sent = false;
     QTimer *read_back_timer = nullptr;

@@ -9,6 +9,10 @@
 #include <QHostAddress>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <cstring>
 
 #include <utility>
 
@@ -47,7 +51,9 @@ void Vanto_Widget::setup_scanning()
 // device never confirmed: its pages stay disabled, and nothing is sent.
 void Vanto_Widget::update_pages_enabled()
 {
-    ui->stackedWidget->setEnabled(workdata->portState() == Vanto7356_workdata::PortState::Bound);
+    const bool hears = workdata->portState() == Vanto7356_workdata::PortState::Bound;
+    const bool answers = missing_device.isEmpty() && !device_silent;
+    ui->stackedWidget->setEnabled(hears && answers);
 }
 
 void Vanto_Widget::addScanAddresses(const QList<QHostAddress> &addresses)
@@ -102,6 +108,7 @@ QPair<QString, QString> Vanto_Widget::port_problem() const
 
 void Vanto_Widget::on_btn_scan_clicked()
 {
+    scan_started_with = workdata->deviceAddress();
     if (!fourScren->SendBroadcast()) {
         show_network_message(NetworkTexts::NotSent);
         return;
@@ -123,10 +130,12 @@ void Vanto_Widget::show_dev_name()
     rebuild_device_list(fourScren->isScanning());
 }
 
-// The device the user works on (else the one worked on last time) keeps the
-// selection while the scan may still hear from it; an answer from another
-// device that comes first does not move it. Without such a device, or once
-// the scan is over without its answer, the first listed device is selected.
+// The device the user works on stays listed and selected whatever a scan
+// hears: while the scan may still hear from it, and after a scan without
+// it, as not answering (the user switches explicitly). Without such a
+// device the one worked on last time is preferred while the scan may still
+// hear from it, else the first listed device is selected. The list is in a
+// stable order: by name, then address.
 void Vanto_Widget::rebuild_device_list(bool mayWait)
 {
     // While the tool looks for a device at its new address, the list keeps
@@ -135,47 +144,98 @@ void Vanto_Widget::rebuild_device_list(bool mayWait)
     const QString wanted = selected.isEmpty() ? last_device : selected;
 
     QVector<DevEntry> entries;
-    QStringList texts;
-    int keep = -1;
+    bool heard = false;
     for (int i = 0; i < fourScren->GetDevCount(); ++i) {
         const DevEntry &entry = fourScren->device(i);
-        const QString name = QString::fromLatin1(entry.name, entry.nameLength);
-        if (name.contains(QLatin1String("5862")))
+        if (QString::fromLatin1(entry.name, entry.nameLength).contains(QLatin1String("5862")))
             continue;
-        if (keep < 0 && !wanted.isEmpty() && address_of(entry) == wanted)
-            keep = entries.size();
         entries << entry;
-        texts << ValueCodes::displayName(name) + Separator + address_of(entry);
+        heard = heard || (!selected.isEmpty() && address_of(entry) == selected);
     }
-    const bool holding = keep < 0 && mayWait && !wanted.isEmpty();
-    if (holding && !selected.isEmpty()) {
-        // Not heard from yet in this scan: its item stays until the scan ends.
-        for (int i = 0; i < listed_devices.size() && keep < 0; ++i) {
-            if (address_of(listed_devices.at(i)) == selected) {
-                keep = entries.size();
-                entries << listed_devices.at(i);
-                texts << ui->comboBox_devName->itemText(i);
+    if (!selected.isEmpty() && !heard) {
+        for (const DevEntry &e : std::as_const(listed_devices))
+            if (address_of(e) == selected) {
+                entries << e;
+                break;
             }
-        }
+        if (!mayWait)
+            missing_device = selected;
     }
+    if (heard)
+        missing_device.clear();
+    std::stable_sort(entries.begin(), entries.end(), [](const DevEntry &a, const DevEntry &b) {
+        const QString an = ValueCodes::displayName(QString::fromLatin1(a.name, a.nameLength));
+        const QString bn = ValueCodes::displayName(QString::fromLatin1(b.name, b.nameLength));
+        return an != bn ? an < bn : a.address < b.address;
+    });
+    int keep = -1;
+    for (int i = 0; i < entries.size() && keep < 0; ++i)
+        if (!wanted.isEmpty() && address_of(entries.at(i)) == wanted)
+            keep = i;
 
     rebuilding_list = true;
     ui->comboBox_devName->clear();
     listed_devices = entries;
-    ui->comboBox_devName->addItems(texts);
+    for (int i = 0; i < entries.size(); ++i)
+        ui->comboBox_devName->addItem(device_item_text(i));
     if (keep >= 0)
         ui->comboBox_devName->setCurrentIndex(keep); // still rebuilding: selects nothing anew
     rebuilding_list = false;
 
+    const bool holding = keep < 0 && mayWait && !wanted.isEmpty();
     if (keep >= 0) {
         if (address_of(listed_devices.at(keep)) != selected) // the last device answered
             on_comboBox_devName_currentIndexChanged(keep);
+        else if (!mayWait && heard && selected == scan_started_with)
+            ask_device(); // it answered the scan: its settings may have changed meanwhile
     } else if (!holding && !listed_devices.isEmpty()) {
         on_comboBox_devName_currentIndexChanged(ui->comboBox_devName->currentIndex());
     }
+    update_pages_enabled();
 
     if (!ui->comboBox_devName->currentText().isEmpty() && !workdata->deviceAddress().isEmpty())
         show_main_panel(true);
+}
+
+QString Vanto_Widget::device_item_text(int index) const
+{
+    const DevEntry &entry = listed_devices.at(index);
+    const QString address = address_of(entry);
+    QString text = ValueCodes::displayName(QString::fromLatin1(entry.name, entry.nameLength)) + Separator + address;
+    if (address == workdata->deviceAddress() && (address == missing_device || device_silent))
+        text += network_text(NetworkTexts::ListedSilent, english());
+    return text;
+}
+
+void Vanto_Widget::refresh_device_items()
+{
+    const QScopedValueRollback<bool> quiet(rebuilding_list, true);
+    for (int i = 0; i < listed_devices.size() && i < ui->comboBox_devName->count(); ++i)
+        ui->comboBox_devName->setItemText(i, device_item_text(i));
+}
+
+// A report from the selected device: it answers (again), under the name it
+// reports now.
+void Vanto_Widget::device_reported(const QString &reportedName)
+{
+    const QString address = workdata->deviceAddress();
+    if (missing_device == address)
+        missing_device.clear();
+    for (DevEntry &entry : listed_devices) {
+        if (address_of(entry) != address)
+            continue;
+        const QByteArray name = reportedName.toLatin1().left(FourScren::MaxNameLength);
+        // Discovery lists a name up to its first "-": keep that form.
+        const QByteArray listed = name.left(name.indexOf('-') < 0 ? name.size() : name.indexOf('-'));
+        // A report holds 16 characters of a longer name: that is no rename.
+        const QByteArray now(entry.name, entry.nameLength);
+        if (!listed.isEmpty() && now != listed && !(listed.size() == 16 && now.startsWith(listed))) {
+            std::memcpy(entry.name, listed.constData(), size_t(listed.size()));
+            entry.nameLength = listed.size();
+        }
+    }
+    refresh_device_items();
+    update_pages_enabled();
 }
 
 int Vanto_Widget::listed_answer_count() const
@@ -208,6 +268,9 @@ void Vanto_Widget::scan_finished()
 
 void Vanto_Widget::device_answering(bool answering)
 {
+    device_silent = !answering;
+    refresh_device_items();
+    update_pages_enabled();
     if (!answering) {
         show_network_message(NetworkTexts::NotAnswering, workdata->deviceAddress());
         silence_texts = message_texts;
@@ -288,22 +351,23 @@ void Vanto_Widget::on_comboBox_devName_currentTextChanged(const QString &)
 
 void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index)
 {
-    if (rebuilding_list)
+    if (rebuilding_list || index < 0 || index >= listed_devices.size())
         return;
-    const QStringList parts = ui->comboBox_devName->currentText().split(Separator);
-    if (parts.size() < 2 || index < 0 || index >= listed_devices.size())
-        return;
-    const QString &address = parts.at(1);
     const DevEntry &entry = listed_devices.at(index);
+    const QString address = address_of(entry);
     if (address != workdata->deviceAddress()) {
         // Another device: what the last one reported and any search for it end here.
         device_shown.reset();
         moving_to.clear();
         ++network_move;
         forget_changes();
+        missing_device.clear();
+        device_silent = false;
     }
     workdata->select_device(address, entry.id[0], entry.id[1]);
-    workdata->send_read_all();
+    ask_device();
+    refresh_device_items();
+    update_pages_enabled();
     last_device = address;
     UserConfig::setLastDevice(address);
 

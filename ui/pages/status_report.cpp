@@ -58,6 +58,7 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     applying_report = false;
     device_shown = DeviceSettings::shownRecord(r);
     moved_device_answered();
+    device_reported(r.deviceName);
     if (!kept.first.isEmpty())
         show_message(kept.first, kept.second);
 }
