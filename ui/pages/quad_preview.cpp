@@ -49,6 +49,28 @@ void Vanto_Widget::clear_window_borders()
         set_style(row.window, none);
 }
 
+// A centred label cuts a text too wide for it at both ends; the caption
+// keeps its beginning and ends in "…" instead, with the whole text in the
+// tooltip.
+void Vanto_Widget::show_caption(int i, const QString &text)
+{
+    QLabel *const label = rows[size_t(i)].umdLabel;
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, label->contentsRect().width());
+    if (label->text() != shown)
+        label->setText(shown);
+    if (label->toolTip() != text)
+        label->setToolTip(text);
+}
+
+// After a report, loaded defaults or a loaded file each window shows its
+// input's text, except where the layout names the input instead.
+void Vanto_Widget::show_umd_captions()
+{
+    for (int i = 0; i < 4; ++i)
+        if (LayoutGeometry::namedInput(layout_mode, i + 1) == 0)
+            show_caption(i, rows[size_t(i)].umdText->text());
+}
+
 void Vanto_Widget::arrange_preview(int mode)
 {
     const LayoutGeometry::Arrangement places = LayoutGeometry::arrangement(mode);

@@ -35,6 +35,7 @@ void Vanto_Widget::reading_device_information(QByteArray data)
         }
     }
     ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
+    show_umd_captions();
     flush_styles();
     applying_report = false;
     device_shown = DeviceSettings::shownRecord(r);
