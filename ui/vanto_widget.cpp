@@ -46,6 +46,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     }
     for (const InputRow &row : rows) {
         row.umdLabel->setStyleSheet(Look::PreviewText);
+        row.umdLabel->setToolTip(row.umdLabel->text());
         row.meterLabel->setStyleSheet(Look::PreviewMeter);
     }
 

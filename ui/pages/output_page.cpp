@@ -118,10 +118,13 @@ void Vanto_Widget::btnGrpMode_clicked(uint8_t idx)
 
     // Windows 1 and 2 name the input they carry, replacing any text: in
     // layouts 16 to 19 input 3 or 4 in the large window and 1 or 2 in the
-    // inset, elsewhere inputs 1 and 2.
-    for (int window = 1; window <= 2; ++window) {
-        const int named = LayoutGeometry::namedInput(idx, window);
-        show_caption(window - 1, QStringLiteral("SDI %1").arg(named ? named : window));
+    // inset, elsewhere inputs 1 and 2. A report or a loaded file sets every
+    // caption once it is done.
+    if (!applying_report && !loading_settings) {
+        for (int window = 1; window <= 2; ++window) {
+            const int named = LayoutGeometry::namedInput(idx, window);
+            show_caption(window - 1, input_name(named ? named : window));
+        }
     }
 
     if (idx < ValueCodes::LayoutModeCount) {
