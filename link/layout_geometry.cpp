@@ -56,4 +56,13 @@ LabelPlaces labelPlaces(QSize windowSize)
     }
 }
 
+int namedInput(int mode, int window)
+{
+    // Windows 1 and 2 of modes 16 to 19.
+    static const int named[4][2] = {{3, 1}, {3, 2}, {4, 1}, {4, 2}};
+    if (mode < 16 || mode >= ModeCount || window < 1 || window > 2)
+        return 0;
+    return named[mode - 16][window - 1];
+}
+
 } // namespace LayoutGeometry

@@ -36,4 +36,10 @@ struct LabelPlaces {
 // any other size gets those of the quarter-size window.
 LabelPlaces labelPlaces(QSize windowSize);
 
+// Modes 16 to 19 put input 3 or 4 in window 1 and input 1 or 2 in window 2,
+// and those two windows are captioned with their input's name. The input
+// (1 to 4) that window `window` (1 to 4) names in a mode, or 0 where the
+// window shows its own input's text.
+int namedInput(int mode, int window);
+
 } // namespace LayoutGeometry

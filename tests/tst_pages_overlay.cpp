@@ -170,7 +170,11 @@ void TestPagesOverlay::umdTextGoesOutAsUtf16()
     typeAndReturn(line, typed);
 
     QCOMPARE(line->text(), text);
-    QCOMPARE(label(bench.w, "label_umd_char" + N)->text(), text);
+    // The preview cuts a text too wide for its label with "…" and keeps it
+    // whole in the tooltip.
+    const QLabel *caption = label(bench.w, "label_umd_char" + N);
+    QCOMPARE(caption->text(), caption->fontMetrics().elidedText(text, Qt::ElideRight, caption->contentsRect().width()));
+    QCOMPARE(caption->toolTip(), text);
     QVERIFY(waitFor([&] { return !bench.dev.commands().isEmpty(); }));
     const QList<QByteArray> sent = bench.commandsAfterQuiet();
     QCOMPARE(sent.size(), 1);

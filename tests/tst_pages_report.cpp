@@ -66,7 +66,7 @@ private slots:
     void meterPosition();
     void audioSource_data();
     void audioSource();
-    void umdTextsReachEditsButNotPreview();
+    void umdTextsReachEditsAndPreview();
     void valuesNoListHasLeaveListsEmpty();
     void shortReportIsIgnored();
     void firstReportOpensSendingGate();
@@ -218,7 +218,7 @@ void TestPagesReport::audioSource()
     QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>{readAllRequest()});
 }
 
-void TestPagesReport::umdTextsReachEditsButNotPreview()
+void TestPagesReport::umdTextsReachEditsAndPreview()
 {
     FakeBench bench;
     QVERIFY(bench.start());
@@ -232,7 +232,7 @@ void TestPagesReport::umdTextsReachEditsButNotPreview()
     QVERIFY(waitFor([&] { return bench.dev.count(readAllRequest()) == 1; }));
     bench.dev.frames.clear();
 
-    // ...and a report's texts go to the edits only.
+    // ...and so do a report's texts, which replace it; nothing is sent back.
     QByteArray body = factoryReport().body();
     const auto setText = [&body](int input, const QByteArray &units, int length) {
         const int base = 2 + 27 + 40 * input;
@@ -249,10 +249,10 @@ void TestPagesReport::umdTextsReachEditsButNotPreview()
     QCOMPARE(edit(w, QStringLiteral("lineEdit_page3_content_2"))->text(), QString::fromUtf8("M\xc3\xbc"));
     QCOMPARE(edit(w, QStringLiteral("lineEdit_page3_content_3"))->text(), QStringLiteral("Cam 3"));
     QCOMPARE(edit(w, QStringLiteral("lineEdit_page3_content_4"))->text(), QString());
-    QCOMPARE(label(w, QStringLiteral("label_umd_char1"))->text(), QStringLiteral("SDI 1"));
-    QCOMPARE(label(w, QStringLiteral("label_umd_char2"))->text(), QStringLiteral("SDI 2"));
-    QCOMPARE(label(w, QStringLiteral("label_umd_char3"))->text(), QStringLiteral("XY"));
-    QCOMPARE(label(w, QStringLiteral("label_umd_char4"))->text(), QStringLiteral("SDI 4"));
+    QCOMPARE(label(w, QStringLiteral("label_umd_char1"))->text(), QStringLiteral("AB"));
+    QCOMPARE(label(w, QStringLiteral("label_umd_char2"))->text(), QString::fromUtf8("M\xc3\xbc"));
+    QCOMPARE(label(w, QStringLiteral("label_umd_char3"))->text(), QStringLiteral("Cam 3"));
+    QCOMPARE(label(w, QStringLiteral("label_umd_char4"))->text(), QString());
     QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>());
 }
 

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QAbstractItemView>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -32,6 +34,10 @@ const QHostAddress DeviceAddress(QStringLiteral("127.0.0.2"));
 const char *const NavigationButtons[6] = {"btn_status", "btn_scaling", "btn_overlay",
                                           "btn_audio_meter", "btn_staus_display", "btn_func"};
 const char *const LanguageTags[2] = {"en", "zh"};
+// The list opened on each page for a second picture.
+const char *const OpenedLists[6] = {"comboBox_devName", "comboBox_page2_output_format", "comboBox_page3_text_color_1",
+                                    "comboBox_page4_channel_1", "comboBox_page5_background_color_1",
+                                    "comboBox_page6_character_size"};
 
 // Empty on every page: below the divider, left of the buttons, above the preview.
 const QPoint EmptySpot(300, 150);
@@ -200,6 +206,21 @@ void TestScreenshots::pages()
                      qPrintable(QStringLiteral("%1: grey %2..%3").arg(mode->objectName()).arg(range.first).arg(range.second)));
         }
     }
+
+    // The same page with one of its lists open, the popup drawn where it opens.
+    auto *list = find<QComboBox>(w, QLatin1String(OpenedLists[page]));
+    list->showPopup();
+    QWidget *popup = list->view()->window();
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 5000);
+    QImage withList = shot;
+    {
+        QPainter painter(&withList);
+        painter.drawImage(w->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab().toImage());
+    }
+    list->hidePopup();
+    const QString listFile = QDir(QStringLiteral(SCREENSHOT_DIR))
+                                 .filePath(QStringLiteral("%1_list.png").arg(QLatin1String(QTest::currentDataTag())));
+    QVERIFY2(withList.save(listFile), qPrintable(listFile));
 
     if (language == 1) {
         const QImage chinese = find(w, QStringLiteral("btn_scan"))->grab().toImage();

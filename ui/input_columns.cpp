@@ -115,4 +115,5 @@ void Vanto_Widget::put_settings(const SettingsRecord &record)
             btnGrpMode_clicked(uint8_t(value.index & 0xFF));
         }
     }
+    show_umd_captions();
 }

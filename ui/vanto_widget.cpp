@@ -47,6 +47,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     }
     for (const InputRow &row : rows) {
         row.umdLabel->setStyleSheet(Look::PreviewText);
+        row.umdLabel->setToolTip(row.umdLabel->text());
         row.meterLabel->setStyleSheet(Look::PreviewMeter);
     }
 
@@ -201,8 +202,13 @@ void Vanto_Widget::setup_look()
 
     page_combo_style = Look::PageCombo;
     const auto pageCombos = findChildren<QComboBox *>(QRegularExpression(QStringLiteral("^comboBox_page")));
-    for (QComboBox *combo : pageCombos)
+    for (QComboBox *combo : pageCombos) {
         combo->setStyleSheet(page_combo_style);
+        // The default popup draws its rows as menu items where the platform
+        // style asks for a menu-like popup, and so ignores the item-view
+        // colours of the style; a plain list view paints them.
+        combo->setView(new QListView());
+    }
 
     QComboBox *const longLists[] = {ui->comboBox_page2_output_format, ui->comboBox_page2_switch_source};
     for (QComboBox *combo : longLists)

@@ -201,6 +201,10 @@ private:
     void apply_border_style(bool windowsToo = true);
     void clear_window_borders();
     void arrange_preview(int mode);
+    // The UMD caption of window i + 1: set from the text, cut to its label.
+    void show_caption(int i, const QString &text);
+    void show_umd_captions();
+    static QString input_name(int input); // "SDI 1" to "SDI 4"
 
     // The settings of one input, one row each: the link's column, its widget
     // in the row, the Chinese items of its list, and for a colour the

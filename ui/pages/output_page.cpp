@@ -116,12 +116,16 @@ void Vanto_Widget::btnGrpMode_clicked(uint8_t idx)
     layout_mode = idx;
     show_mode_buttons(idx < ValueCodes::LayoutModeCount ? idx : -1);
 
-    // Layouts 16 to 19 put input 3 or 4 in the large window and 1 or 2 in the inset.
-    static const char *const big[] = {"SDI 3", "SDI 3", "SDI 4", "SDI 4"};
-    static const char *const inset[] = {"SDI 1", "SDI 2", "SDI 1", "SDI 2"};
-    const bool swapped = idx >= 16 && idx <= 19;
-    rows[0].umdLabel->setText(QString::fromLatin1(swapped ? big[idx - 16] : "SDI 1"));
-    rows[1].umdLabel->setText(QString::fromLatin1(swapped ? inset[idx - 16] : "SDI 2"));
+    // Windows 1 and 2 name the input they carry, replacing any text: in
+    // layouts 16 to 19 input 3 or 4 in the large window and 1 or 2 in the
+    // inset, elsewhere inputs 1 and 2. A report or a loaded file sets every
+    // caption once it is done.
+    if (!applying_report && !loading_settings) {
+        for (int window = 1; window <= 2; ++window) {
+            const int named = LayoutGeometry::namedInput(idx, window);
+            show_caption(window - 1, input_name(named ? named : window));
+        }
+    }
 
     if (idx < ValueCodes::LayoutModeCount) {
         arrange_preview(idx);

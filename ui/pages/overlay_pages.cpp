@@ -49,7 +49,7 @@ void Vanto_Widget::umdTextFinished(int i)
 {
     const InputRow &row = rows[size_t(i)];
     const QString text = row.umdText->text();
-    row.umdLabel->setText(text);
+    show_caption(i, text);
     if (textMaySend())
         DeviceSettings::column(Column::UmdText).send(*workdata, i, DeviceSettings::Value{0, text});
 }

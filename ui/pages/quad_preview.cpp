@@ -49,6 +49,34 @@ void Vanto_Widget::clear_window_borders()
         set_style(row.window, none);
 }
 
+// A centred label cuts a text too wide for it at both ends; the caption
+// keeps its beginning and ends in "…" instead, with the whole text in the
+// tooltip. The tooltip always holds the whole caption (from the start on),
+// so the same text again, as every report brings it, costs nothing.
+void Vanto_Widget::show_caption(int i, const QString &text)
+{
+    QLabel *const label = rows[size_t(i)].umdLabel;
+    if (label->toolTip() == text)
+        return;
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->contentsRect().width()));
+    label->setToolTip(text);
+}
+
+QString Vanto_Widget::input_name(int input)
+{
+    return QStringLiteral("SDI %1").arg(input);
+}
+
+// After a report, loaded defaults or a loaded file each window shows its
+// input's text, except where the layout names an input instead.
+void Vanto_Widget::show_umd_captions()
+{
+    for (int i = 0; i < 4; ++i) {
+        const int named = LayoutGeometry::namedInput(layout_mode, i + 1);
+        show_caption(i, named ? input_name(named) : rows[size_t(i)].umdText->text());
+    }
+}
+
 void Vanto_Widget::arrange_preview(int mode)
 {
     const LayoutGeometry::Arrangement places = LayoutGeometry::arrangement(mode);

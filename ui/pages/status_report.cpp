@@ -54,6 +54,7 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     }
     if (!heldGlobal(GlobalId::AudioSource))
         ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
+    show_umd_captions();
     flush_styles();
     applying_report = false;
     device_shown = DeviceSettings::shownRecord(r);
