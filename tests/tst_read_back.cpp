@@ -1,0 +1,148 @@
+// The window ends up showing what the device reports: every change is read
+// back once the changes pause, the selected device is read every few
+// seconds, and a report leaves alone what the user is in the middle of.
+
+#include "pages_fixture.h"
+
+using namespace Pages;
+
+class TestReadBack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void changeIsConfirmed_data();
+    void changeIsConfirmed();
+    void silentDeviceIsReportedAtOnce();
+    void pollingShowsChangesMadeElsewhere();
+    void pollingNoticesALostDevice();
+    void reportSparesTheFieldBeingEdited();
+    void renameShowsInTheList();
+};
+
+void TestReadBack::changeIsConfirmed_data()
+{
+    QTest::addColumn<bool>("deviceTakesIt");
+    QTest::newRow("the device takes the change") << true;
+    QTest::newRow("the device keeps its value") << false;
+}
+
+// One read-all after a burst of changes, and the widgets end as the device
+// reports; a value the device kept is named.
+void TestReadBack::changeIsConfirmed()
+{
+    QFETCH(bool, deviceTakesIt);
+    SimBench b;
+    QVERIFY(b.start());
+    QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
+    b.sim.setIgnoreCommands(!deviceTakesIt);
+    QComboBox *format = combo(b.w, "comboBox_page2_output_format");
+    QComboBox *colour = combo(b.w, "comboBox_page3_text_color_2");
+
+    format->setCurrentIndex(3);
+    format->setCurrentIndex(4);
+    colour->setCurrentIndex(6);
+    const int reports = b.reports.count();
+    QVERIFY(waitFor([&] { return b.reports.count() > reports; }));
+    QList<QByteArray> sent = b.framesAfterQuiet();
+    QCOMPARE(sent.count(readAllRequest()), 1);
+    QCOMPARE(sent.last(), readAllRequest()); // after every change
+
+    if (deviceTakesIt) {
+        QCOMPARE(format->currentIndex(), 4);
+        QCOMPARE(colour->currentIndex(), 6);
+        QCOMPARE(b.w.statusMessage(), QStringLiteral("1 device found"));
+        return;
+    }
+    QCOMPARE(format->currentIndex(), 0);
+    QCOMPARE(colour->currentIndex(), 7);
+    QCOMPARE(b.w.statusMessage(),
+             QStringLiteral("QUAD SPLIT kept output.format = 1080p60, umd.2.text.color = White"));
+    combo(b.w, "comboBox_language")->setCurrentIndex(1);
+    QCOMPARE(b.w.statusMessage(),
+             QString::fromUtf8("QUAD SPLIT 保留了 output.format = 1080p60, umd.2.text.color = White"));
+}
+
+// No answer within 2 s of a change: the status line says so then, not at
+// the next press of STATUS.
+void TestReadBack::silentDeviceIsReportedAtOnce()
+{
+    SimBench b;
+    QVERIFY(b.start());
+    QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
+    b.sim.setMute(true);
+    button(b.w, "btn_mode5")->click();
+    const QString silent = QStringLiteral("The device at 127.0.0.2 is not answering");
+    QVERIFY2(waitFor([&] { return b.w.statusMessage() == silent; }, 3000), qPrintable(b.w.statusMessage()));
+}
+
+void TestReadBack::pollingShowsChangesMadeElsewhere()
+{
+    SimBench b;
+    QVERIFY(b.start());
+    QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
+    b.w.setPollInterval(300);
+    // Another tool changes the layout and the border colour.
+    QVERIFY(b.poke(frame1(0x94, 7)));
+    QVERIFY(b.poke(frame1(0x93, 2)));
+    QVERIFY(waitFor([&] { return combo(b.w, "comboBox_page2_border_color")->currentIndex() == 2; }));
+    // Applied silently, and nothing is sent back because of it.
+    QCOMPARE(b.w.statusMessage(), QStringLiteral("1 device found"));
+    QList<QByteArray> sent = b.framesAfterQuiet();
+    sent.removeAll(readAllRequest());
+    QCOMPARE(sent, QList<QByteArray>());
+}
+
+void TestReadBack::pollingNoticesALostDevice()
+{
+    SimBench b;
+    QVERIFY(b.start());
+    QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
+    b.w.setPollInterval(300);
+    b.sim.setMute(true);
+    // Within one interval plus the 2 s a device has to answer.
+    const QString silent = QStringLiteral("The device at 127.0.0.2 is not answering");
+    QVERIFY2(waitFor([&] { return b.w.statusMessage() == silent; }, 3000), qPrintable(b.w.statusMessage()));
+    QVERIFY(!TestSupport::find<QWidget>(&b.w, QStringLiteral("stackedWidget"))->isEnabled());
+    QVERIFY(combo(b.w, "comboBox_devName")->currentText().endsWith(QStringLiteral("(not answering)")));
+    // Back again: the next poll's report clears it.
+    b.sim.setMute(false);
+    QVERIFY(waitFor([&] { return b.w.statusMessage() != silent; }, 2000));
+    QVERIFY(TestSupport::find<QWidget>(&b.w, QStringLiteral("stackedWidget"))->isEnabled());
+}
+
+void TestReadBack::reportSparesTheFieldBeingEdited()
+{
+    SimBench b;
+    QVERIFY(b.start());
+    QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
+    b.w.show();
+    QLineEdit *text = edit(b.w, "lineEdit_page3_content_1");
+    button(b.w, "btn_overlay")->click();
+    text->setFocus();
+    QVERIFY(waitFor([&] { return text->hasFocus(); }, 1000));
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("Half typ"));
+    // The device's text changes elsewhere meanwhile, and is reported.
+    QVERIFY(b.poke(frame1Block(0x99, 0, QByteArray("X\0Y\0", 4))));
+    QVERIFY(b.refresh());
+    QCOMPARE(text->text(), QStringLiteral("Half typ"));
+    QCOMPARE(edit(b.w, "lineEdit_page3_content_2")->text(), QStringLiteral("SDI 2"));
+}
+
+void TestReadBack::renameShowsInTheList()
+{
+    SimBench b;
+    QVERIFY(b.start());
+    QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
+    QComboBox *list = combo(b.w, "comboBox_devName");
+    QCOMPARE(list->currentText(), QStringLiteral("QUAD SPLIT------127.0.0.2"));
+    // Renamed by another tool: the next report renames the list's item.
+    QVERIFY(b.poke(blockFrame(0x91, QByteArray("STUDIO_A", 9))));
+    QVERIFY(b.refresh());
+    QCOMPARE(list->currentText(), QStringLiteral("STUDIO_A------127.0.0.2"));
+    QCOMPARE(list->count(), 1);
+}
+
+QTEST_MAIN(TestReadBack)
+#include "tst_read_back.moc"
