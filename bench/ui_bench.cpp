@@ -4,18 +4,23 @@
 //  - a status report applied to the window, once with every value changing
 //    and once unchanged;
 //  - a user's change (the border colour) from the list to its datagram on
-//    the wire, against a bare writeDatagram of the same size.
+//    the wire, against a bare writeDatagram of the same size;
+//  - a user's change until the device's confirming report is applied,
+//    against the simulator (the read-back pause included).
 // Sends go to 127.0.0.2 only; scripts/bench.sh runs it in a private network
 // namespace.
 
 #include "fourscren.h"
 #include "settings_record.h"
+#include "simdevice.h"
 #include "startup.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QTimer>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QUdpSocket>
@@ -235,6 +240,50 @@ void BM_BareWriteDatagram(benchmark::State &state)
     win.drain();
 }
 BENCHMARK(BM_BareWriteDatagram)->Unit(benchmark::kMicrosecond);
+
+// A user's change until the device's answer to the read-back is applied:
+// the window against the simulator on 127.0.0.3, each round waiting for the
+// report (bounded by a 2 s timeout).
+void BM_ChangeConfirmed(benchmark::State &state)
+{
+    window(); // the fonts and the look, as for the other window benchmarks
+    SimDeviceOptions options;
+    options.bindAddress = QHostAddress(QStringLiteral("127.0.0.3"));
+    SimDevice sim(options);
+    if (!sim.start()) {
+        state.SkipWithError("the simulator cannot bind 127.0.0.3:7000");
+        return;
+    }
+    Vanto_Widget w;
+    w.setPollInterval(0);
+    w.dataLink()->select_device(options.bindAddress.toString(), 0xA3, 0xFF);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Connected after the window's own slot: this runs once the report is applied.
+    QObject::connect(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data, &loop, &QEventLoop::quit);
+    w.dataLink()->send_read_all(); // the first report opens the sending gate
+    limit.start(2000);
+    loop.exec();
+    QComboBox *list = w.findChild<QComboBox *>(QStringLiteral("comboBox_page2_output_format"));
+    int n = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        list->setCurrentIndex(1 + (++n & 1));
+        limit.start(2000);
+        loop.exec();
+        const auto end = std::chrono::steady_clock::now();
+        if (!limit.isActive()) {
+            state.SkipWithError("no confirming report within 2 s");
+            break;
+        }
+        limit.stop();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["pause_ms"] = Vanto_Widget::ReadBackPauseMs;
+}
+BENCHMARK(BM_ChangeConfirmed)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -53,6 +53,10 @@ printf '%-34s %10s   goal <= 100    %s  (floor: bare writeDatagram %s, %sx)\n' \
     "border colour change to the wire" "$wire" "$(verdict "$wire" 100)" "$bare" \
     "$(awk -v a="$wire" -v b="$bare" 'BEGIN { printf "%.1f", a / b }')"
 printf '%-34s %10s   (the whole slot, the preview'"'"'s new border included)\n' "border colour change, whole slot" "$slot"
+# The read-back pause is 300 ms; the goal is the pause plus 20 ms.
+confirmed="$(us BM_ChangeConfirmed/iterations:20/manual_time)"
+printf '%-34s %10s   goal <= 320000 %s  (a change until the device'"'"'s confirming report is applied)\n' \
+    "change confirmed by the device" "$confirmed" "$(verdict "$confirmed" 320000)"
 
 # --- start-up -------------------------------------------------------------------
 # Each program prints first_paint_ms=... maxrss_kib=...; the median of RUNS.
