@@ -9,6 +9,7 @@
 // namespace.
 
 #include "fourscren.h"
+#include "port_sharing.h"
 #include "settings_record.h"
 #include "startup.h"
 #include "vanto7356_workdata.h"
@@ -80,7 +81,7 @@ struct Window {
         w = std::make_unique<Vanto_Widget>();
         w->show();
         QApplication::processEvents();
-        device.bind(Device, Port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+        bindSharedWithOwnUser(device, Device, Port);
         w->dataLink()->select_device(Device.toString(), 0xA3, 0xFF);
         apply(frames[0]);
         QApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "vanto7356_workdata.h"
 
 #include "link_logging.h"
+#include "port_sharing.h"
 #include "value_codes.h"
 
 #include <QDir>
@@ -108,15 +109,14 @@ void Vanto7356_workdata::bindDataPort()
                                     << "(" << instanceLockPath() << "): reports go there, not here";
         return;
     }
-    // Share the port so that a device simulator can listen on another
-    // loopback address of the same machine. Without these flags Linux sets no
-    // SO_REUSEADDR and the second bind to port 7000 fails; on Windows this is
-    // what the default mode means anyway. No device address is chosen yet, so
-    // the socket listens on every local address.
-    if (!socket->bind(QHostAddress::Any, DevicePort,
-                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    // Shared with this user's own sockets only: a device simulator on another
+    // loopback address of the same machine, the device socket below. No
+    // device address is chosen yet, so the socket listens on every local
+    // address.
+    QString why;
+    if (!bindSharedWithOwnUser(*socket, QHostAddress(QHostAddress::AnyIPv4), DevicePort, &why)) {
         port = PortState::HeldByOtherProgram;
-        qCWarning(lcLink).noquote() << "cannot bind port" << DevicePort << ":" << socket->errorString()
+        qCWarning(lcLink).noquote() << "cannot bind port" << DevicePort << ":" << why
                                     << "- another program holds it; reports cannot be received";
     }
 }
@@ -176,7 +176,7 @@ void Vanto7356_workdata::openDeviceSocket()
     peer.sin_family = AF_INET;
     peer.sin_port = htons(DevicePort);
     peer.sin_addr.s_addr = htonl(ip);
-    if (!s->bind(QHostAddress::AnyIPv4, DevicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+    if (!bindSharedWithOwnUser(*s, QHostAddress(QHostAddress::AnyIPv4), DevicePort)
         || ::connect(int(s->socketDescriptor()), reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0) {
         // No route to it, say: the shared socket still takes its reports.
         delete s;
@@ -368,8 +368,7 @@ void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
     for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
         if (!readPending(from, &datagram, &sender))
             break;
-        // Only the selected device may feed the receive buffer. The socket
-        // may be dual-stack, so compare as IPv4 numbers.
+        // Only the selected device may feed the receive buffer.
         const QHostAddress selected(devAddress);
         if (devAddress.isEmpty() || selected.toIPv4Address() == 0
             || sender.toIPv4Address() != selected.toIPv4Address())

@@ -3,6 +3,7 @@
 // addresses only, never to the broadcast address.
 
 #include "fourscren.h"
+#include "port_sharing.h"
 #include "link_logging.h"
 #include "test_support.h"
 #include "settings_record.h"
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr quint16 Port = 7000;
-constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 const QHostAddress Dev2(QStringLiteral("127.0.0.2"));
 const QHostAddress Dev3(QStringLiteral("127.0.0.3"));
 const QHostAddress Tool(QStringLiteral("127.0.0.1"));
@@ -232,8 +232,8 @@ void TestLink::init()
     setLinkDebug(LinkDebug::AsRulesSay);
     device2 = std::make_unique<QUdpSocket>();
     device3 = std::make_unique<QUdpSocket>();
-    QVERIFY(device2->bind(Dev2, Port, Share));
-    QVERIFY(device3->bind(Dev3, Port, Share));
+    QVERIFY(bindSharedWithOwnUser(*device2, Dev2, Port));
+    QVERIFY(bindSharedWithOwnUser(*device3, Dev3, Port));
     scanner = std::make_unique<FourScren>();
     scanner->setScanTargets({Dev2});
 }
