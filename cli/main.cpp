@@ -80,10 +80,30 @@ int selectDevice(Context &c, DeviceSession &session)
     return r == DeviceSession::Ok ? 0 : fail(r, error);
 }
 
+// Why reports cannot come in here; empty when they can.
+QString portFailure(const Vanto7356_workdata &link)
+{
+    const quint16 port = ValueCodes::DevicePort;
+    switch (link.portState()) {
+    case Vanto7356_workdata::PortState::Bound:
+        break;
+    case Vanto7356_workdata::PortState::HeldByOtherProgram:
+        return QStringLiteral("cannot listen on UDP port %1: another program holds it").arg(port);
+    case Vanto7356_workdata::PortState::OtherCopyRunning:
+        return QStringLiteral("another copy of the tool (or of qx7316ctl) holds UDP port %1 and receives the "
+                              "reports: close it first").arg(port);
+    case Vanto7356_workdata::PortState::LockUnavailable:
+        return QStringLiteral("cannot create the lock file for UDP port %1 in the user's runtime folder "
+                              "(XDG_RUNTIME_DIR): check that folder's permissions").arg(port);
+    }
+    return link.isBound() ? QString() : QStringLiteral("cannot listen on UDP port %1").arg(port);
+}
+
 int readReport(Context &c, DeviceSession &session, StatusReport *report)
 {
-    if (!session.link().isBound())
-        return fail(DeviceSession::Failed, QStringLiteral("cannot listen on UDP port %1").arg(ValueCodes::DevicePort));
+    const QString portProblem = portFailure(session.link());
+    if (!portProblem.isEmpty())
+        return fail(DeviceSession::Failed, portProblem);
     const int ms = timeoutOr(c, DefaultReportTimeout);
     const std::optional<StatusReport> got = session.readReport(ms);
     if (!got)

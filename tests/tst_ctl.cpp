@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -183,6 +184,8 @@ class TestCtl : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+
     // The catalogue and the settings file.
     void fileKeysInOrder();
     void everyKeyOnce();
@@ -204,6 +207,8 @@ private slots:
     void showJson();
     void showNoAnswer_data();
     void showNoAnswer();
+    void portProblems_data();
+    void portProblems();
     void commandsSendExactBytes_data();
     void commandsSendExactBytes();
     void deviceByName();
@@ -213,6 +218,16 @@ private slots:
     void backupLoadsInTheWindow();
     void helpAndVersion();
 };
+
+// A runtime folder as a login session has one, so that the program finds
+// its lock's place without Qt's warning about a missing XDG_RUNTIME_DIR.
+void TestCtl::initTestCase()
+{
+    static QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+}
 
 // ---------------------------------------------------------------- catalogue
 
@@ -795,6 +810,57 @@ void TestCtl::backupLoadsInTheWindow()
     QVERIFY(bench.waitFrames(1));
     const QList<QByteArray> sent = bench.framesAfterQuiet();
     QCOMPARE(sent, QList<QByteArray>{blockFrame(0xA6, fromFile.encode())});
+}
+
+using PortSituation = std::function<bool(TestSupport::ScopedEnvironment &, const QString &dir,
+                                         std::function<void()> *release)>;
+Q_DECLARE_METATYPE(PortSituation)
+
+// Each reason port 7000 cannot take the report has its own message.
+void TestCtl::portProblems_data()
+{
+    QTest::addColumn<PortSituation>("situation");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no lock file can be made")
+        << PortSituation([](TestSupport::ScopedEnvironment &e, const QString &dir, std::function<void()> *) {
+               return TestSupport::withoutRuntimeFolder(e, dir);
+           })
+        << "qx7316ctl: cannot create the lock file for UDP port 7000 in the user's runtime folder "
+           "(XDG_RUNTIME_DIR): check that folder's permissions";
+    QTest::newRow("another copy holds the lock")
+        << PortSituation([](TestSupport::ScopedEnvironment &e, const QString &dir, std::function<void()> *release) {
+               e.set("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+               auto lock = std::make_shared<QLockFile>(Vanto7356_workdata::instanceLockPath());
+               *release = [lock] { lock->unlock(); };
+               return lock->tryLock(0);
+           })
+        << "qx7316ctl: another copy of the tool (or of qx7316ctl) holds UDP port 7000 and receives the "
+           "reports: close it first";
+    QTest::newRow("another program holds the port")
+        << PortSituation([](TestSupport::ScopedEnvironment &, const QString &, std::function<void()> *release) {
+               auto holder = std::make_shared<QUdpSocket>(); // no sharing
+               *release = [holder] { holder->close(); };
+               return holder->bind(QHostAddress::AnyIPv4, Port);
+           })
+        << "qx7316ctl: cannot listen on UDP port 7000: another program holds it";
+}
+
+void TestCtl::portProblems()
+{
+    QFETCH(PortSituation, situation);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    TestSupport::ScopedEnvironment environment;
+    std::function<void()> release = [] {};
+    QVERIFY(situation(environment, dir.path(), &release));
+    // Nobody is asked: the port is looked at first.
+    const Run r = ctl({"show", NobodyAddress.toString(), "--timeout", "400"});
+    release();
+    QVERIFY2(r.code == 1, qPrintable(describe(r)));
+    QVERIFY2(!lines(r.err).isEmpty() && lines(r.err).last() == message, qPrintable(describe(r)));
 }
 
 void TestCtl::helpAndVersion()

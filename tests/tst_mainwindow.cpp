@@ -4,9 +4,9 @@
 // that address only.
 
 #include "fourscren.h"
-#include "port_sharing.h"
 #include "languages.h"
 #include "look.h"
+#include "port_sharing.h"
 #include "simdevice.h"
 #include "startup.h"
 #include "test_support.h"

@@ -99,6 +99,11 @@ const Text PortHeld{"Another program holds port 7000: device reports cannot be r
                     "另一个程序占用了端口 7000：无法接收设备的状态报告 — 请关闭该程序后重新启动本工具"};
 const Text OtherCopy{"Another copy of this tool is running and receives the device reports — close one of them",
                      "本工具的另一个副本正在运行并接收设备的状态报告 — 请关闭其中一个"};
+const Text LockUnavailable{"This tool cannot create its lock file for port 7000 in the user's runtime folder "
+                           "(XDG_RUNTIME_DIR): device reports cannot be received — check that folder's "
+                           "permissions and restart this tool",
+                           "本工具无法在用户的运行时目录（XDG_RUNTIME_DIR）中为端口 7000 创建锁文件：无法接收设备的"
+                           "状态报告 — 请检查该目录的权限后重新启动本工具"};
 const Text NotAnswering{"The device at %1 is not answering", "设备 %1 没有应答"};
 const Text BadAddress{"Not a device address: \"%1\" — enter four numbers 0-255 with dots, like 192.168.1.20",
                       "不是设备地址：\"%1\" — 请输入用点分隔的四个 0-255 的数字，例如 192.168.1.20"};

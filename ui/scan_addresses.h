@@ -45,6 +45,7 @@ extern const Text NotSent;
 extern const Text ScanPortTaken;
 extern const Text PortHeld;
 extern const Text OtherCopy;
+extern const Text LockUnavailable;
 extern const Text NotAnswering;
 extern const Text BadAddress;
 extern const Text AddressAdded;
