@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
@@ -192,6 +193,46 @@ QString plain(const QString &label, const QByteArray &frame)
     return QStringLiteral("%1 \"%2\"").arg(label, QString::fromLatin1(frame.toHex(' ')));
 }
 
+// ---- what a scan takes in
+
+// One thing that happens around a scan.
+struct ScanEvent {
+    enum Kind { Scan, Send, WindowEnds };
+    enum From {
+        Device,        // 127.0.0.2:7000
+        OtherAddress,  // 127.0.0.3:7000
+        DeviceElsewhere, // 127.0.0.2, another port
+        ManySenders,   // 127.0.0.3, from more ports than the scanner keeps buffers for
+    };
+    Kind kind = Scan;
+    QByteArray bytes; // Send: to the port the last scan came from
+    From from = Device;
+    bool readNow = true; // Send: the scanner reads it before the next event
+};
+
+ScanEvent scanNow() { return ScanEvent(); }
+
+ScanEvent windowEnds()
+{
+    ScanEvent e;
+    e.kind = ScanEvent::WindowEnds;
+    return e;
+}
+
+ScanEvent send(ScanEvent::From from, const QByteArray &bytes, bool readNow = true)
+{
+    ScanEvent e;
+    e.kind = ScanEvent::Send;
+    e.from = from;
+    e.bytes = bytes;
+    e.readNow = readNow;
+    return e;
+}
+
+// 20 bytes that start a frame of 1024: whoever shares a buffer with them
+// waits in vain for the rest.
+const QByteArray LongFrameStart = QByteArray::fromHex("a56c0004") + QByteArray(16, '\0');
+
 // ---- the lock that keeps port 7000 to one copy of the tool
 
 // The places a row prepares, all inside one temporary folder: the runtime
@@ -265,6 +306,8 @@ private slots:
     void answersFromTwoDevices();
     void fullTable();
     void scannerReadsInBatches();
+    void scanHearsOnlyItsAnswers_data();
+    void scanHearsOnlyItsAnswers();
 
     // Data object
     void reportFilter_data();
@@ -475,6 +518,90 @@ void TestLink::fullTable()
     QCOMPARE(scanner->getScanTargets(), QList<QHostAddress>{Dev2});
     QVERIFY(scan(&request));
     QCOMPARE(scanner->GetDevCount(), 0);
+}
+
+Q_DECLARE_METATYPE(QList<ScanEvent>)
+
+void TestLink::scanHearsOnlyItsAnswers_data()
+{
+    QTest::addColumn<QList<ScanEvent>>("events");
+    QTest::addColumn<QByteArrayList>("names"); // listed at the end
+    using E = ScanEvent;
+    const QByteArray qx = answer("QX7316");
+
+    QTest::newRow("answer") << QList<E>{scanNow(), send(E::Device, qx)} << QByteArrayList{"QX7316"};
+    QTest::newRow("a long frame's start from another address before the scan")
+        << QList<E>{scanNow(), send(E::OtherAddress, LongFrameStart), scanNow(), send(E::Device, qx)}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("a long frame's start from another address while scanning")
+        << QList<E>{scanNow(), send(E::OtherAddress, LongFrameStart), send(E::Device, qx)}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("a long frame's start from the device's address, another port")
+        << QList<E>{scanNow(), send(E::DeviceElsewhere, LongFrameStart), send(E::Device, qx)}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("long frames' starts from more senders than are kept")
+        << QList<E>{scanNow(), send(E::ManySenders, LongFrameStart), send(E::Device, qx)}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("an answer split around another sender's bytes")
+        << QList<E>{scanNow(), send(E::Device, qx.left(10)), send(E::OtherAddress, LongFrameStart),
+                    send(E::Device, qx.mid(10))}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("an answer queued before the scan")
+        << QList<E>{scanNow(), send(E::Device, answer("OLD"), false), scanNow(), send(E::Device, answer("NEW"))}
+        << QByteArrayList{"NEW"};
+    QTest::newRow("an answer after the window") << QList<E>{scanNow(), windowEnds(), send(E::Device, qx)}
+                                                << QByteArrayList{};
+}
+
+void TestLink::scanHearsOnlyItsAnswers()
+{
+    QFETCH(QList<ScanEvent>, events);
+    QFETCH(QByteArrayList, names);
+
+    auto *socket = scanner->findChild<QUdpSocket *>();
+    QVERIFY(socket);
+    auto allRead = [socket] { return socket->state() != QAbstractSocket::BoundState || !socket->hasPendingDatagrams(); };
+    QUdpSocket elsewhere;
+    QVERIFY(elsewhere.bind(Dev2, 0));
+    QSignalSpy finished(scanner.get(), &FourScren::scanFinished);
+    Datagram request;
+    for (const ScanEvent &e : std::as_const(events)) {
+        switch (e.kind) {
+        case ScanEvent::Scan:
+            QVERIFY(scan(&request));
+            break;
+        case ScanEvent::WindowEnds:
+            QVERIFY(finished.wait(5000));
+            break;
+        case ScanEvent::Send:
+            if (e.from == ScanEvent::ManySenders) {
+                // Each from a port of its own, in batches, so that the
+                // scanner's queue never overflows.
+                std::vector<std::unique_ptr<QUdpSocket>> others;
+                for (int i = 0; i < FourScren::MaxSenders + 44; ++i) {
+                    others.push_back(std::make_unique<QUdpSocket>());
+                    QVERIFY(others.back()->bind(Dev3, 0));
+                    others.back()->writeDatagram(e.bytes, request.from, request.port);
+                    if (i % 32 == 31)
+                        QVERIFY(TestSupport::waitUntil(allRead, 3000));
+                }
+            } else {
+                QUdpSocket &from = e.from == ScanEvent::Device ? *device2
+                                   : e.from == ScanEvent::OtherAddress ? *device3 : elsewhere;
+                QCOMPARE(from.writeDatagram(e.bytes, request.from, request.port), qint64(e.bytes.size()));
+            }
+            if (e.readNow)
+                QVERIFY(TestSupport::waitUntil(allRead, 3000));
+            break;
+        }
+    }
+    // Everything sent has been read, and taken or dropped.
+    QVERIFY(TestSupport::waitUntil(allRead, 3000));
+    drainEvents();
+    QByteArrayList listed;
+    for (int i = 0; i < scanner->GetDevCount(); ++i)
+        listed << nameOf(scanner->device(i));
+    QCOMPARE(listed, names);
 }
 
 void TestLink::reportFilter_data()
