@@ -39,13 +39,18 @@ QTextStream &out()
     return stream;
 }
 
-int fail(int code, const QString &message)
+void tell(const QString &message)
 {
     QTextStream err(stderr);
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     err.setCodec("UTF-8");
 #endif
     err << "qx7316ctl: " << message << '\n';
+}
+
+int fail(int code, const QString &message)
+{
+    tell(message);
     return code;
 }
 
@@ -210,9 +215,11 @@ int runBackup(Context &c)
         return r;
     if (const int r = readReport(c, session, &report))
         return r;
-    QString error;
-    if (!SettingsFile::write(c.args.at(1), shownRecord(report.record), &error))
+    QString error, note;
+    if (!SettingsFile::write(c.args.at(1), shownRecord(report.record), &error, &note))
         return fail(DeviceSession::Failed, error);
+    if (!note.isEmpty())
+        tell(QStringLiteral("note: %1").arg(note));
     return 0;
 }
 

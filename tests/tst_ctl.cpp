@@ -779,6 +779,16 @@ void TestCtl::backupRestoreRoundTrip()
     QCOMPARE(a.commandsAfterQuiet(1), QList<QByteArray>{blockFrame(0xA6, state.encode())});
     QCOMPARE(a.device.record().encode(), state.encode());
     QCOMPARE(a.device.record().umd[1].text, state.umd[1].text);
+
+    // A backup over a link replaces the link and says that nothing else of
+    // the old file was kept.
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    QVERIFY(QFile::link(file, link));
+    r = ctl({"backup", "127.0.0.2", link});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(lines(r.err), QStringList{QStringLiteral("qx7316ctl: note: %1: a link, not read; its other keys "
+                                                      "were not kept").arg(link)});
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestCtl::backupLoadsInTheWindow()

@@ -413,7 +413,8 @@ void TestPagesSettings::saveOverDamagedFileSucceeds()
 }
 
 // A link by the file's name pointing elsewhere is replaced by the settings;
-// the file it pointed to keeps its contents.
+// the file it pointed to keeps its contents, is not read, and the user is
+// told that nothing else of the old file was kept.
 void TestPagesSettings::saveReplacesALinkRatherThanFollowingIt()
 {
     TempWorkDir dir;
@@ -430,12 +431,19 @@ void TestPagesSettings::saveReplacesALinkRatherThanFollowingIt()
     SimBench b;
     QVERIFY(b.start());
     button(b.w, "btn_page6_save_settings")->click();
-    QCOMPARE(b.w.statusMessage(), QString());
+    const QString why = QStringLiteral("userSettings_qx7316.ini: a link, not read; its other keys were not kept");
+    QCOMPARE(b.w.statusMessage(), QStringLiteral("Settings saved; the other entries of the old "
+                                                 "userSettings_qx7316.ini were not kept (%1).").arg(why));
+    combo(b.w, "comboBox_language")->setCurrentIndex(1);
+    QCOMPARE(b.w.statusMessage(),
+             QStringLiteral("设置已保存；旧 userSettings_qx7316.ini 中的其他条目未保留（%1）。").arg(why));
     QFile precious(target);
     QVERIFY(precious.open(QIODevice::ReadOnly));
     QCOMPARE(precious.readAll(), QByteArray("keep me\n"));
     QVERIFY(!QFileInfo(dir.file(FileName)).isSymLink());
-    QVERIFY(QSettings(dir.file(FileName), QSettings::IniFormat).contains("Page_Scale/Output_Format"));
+    const QByteArray saved = TestSupport::readBytes(dir.file(FileName));
+    QVERIFY(saved.contains("Output_Format"));
+    QVERIFY(!saved.contains("keep me"));
 }
 
 QTEST_MAIN(TestPagesSettings)

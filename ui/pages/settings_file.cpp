@@ -8,12 +8,16 @@
 void Vanto_Widget::on_btn_page6_save_settings_clicked()
 {
     run_button_action(ui->btn_page6_save_settings, [this] {
-        QString why;
-        if (SettingsFile::write(SettingsFile::defaultFileName(), record_from_widgets(), &why))
-            clear_message();
-        else
+        QString why, note;
+        if (!SettingsFile::write(SettingsFile::defaultFileName(), record_from_widgets(), &why, &note))
             show_message(QStringLiteral("Settings not saved: cannot write userSettings_qx7316.ini here (%1).").arg(why),
                          QStringLiteral("设置未保存：无法写入 userSettings_qx7316.ini（%1）。").arg(why));
+        else if (!note.isEmpty())
+            show_message(QStringLiteral("Settings saved; the other entries of the old userSettings_qx7316.ini "
+                                        "were not kept (%1).").arg(note),
+                         QStringLiteral("设置已保存；旧 userSettings_qx7316.ini 中的其他条目未保留（%1）。").arg(note));
+        else
+            clear_message();
     });
 }
 
