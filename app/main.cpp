@@ -32,7 +32,7 @@ struct Options {
                                 QStringLiteral("N"), QString::number(FourScren::DefaultScanPort)};
     QCommandLineOption demo{QStringLiteral("demo"),
                             QStringLiteral("Run a simulated device on 127.0.0.2 inside the tool and scan only "
-                                           "that address.")};
+                                           "that address; the user's configuration is left as it is.")};
     QCommandLineOption shot{QStringLiteral("screenshot"),
                             QStringLiteral("Once the first status report is shown, save the window to FILE and "
                                            "quit (exit code 1 if no report arrives in time)."),
@@ -107,6 +107,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // A demo is no work on a device: the user's configuration stays as it was.
+    if (parser.isSet(options.demo))
+        UserConfig::setReadOnly(true);
     Startup::prepareApplication();
     QIcon icon;
     for (int size : {48, 128, 256})

@@ -69,6 +69,8 @@ bool hasFrameDumps(const QString &output)
            || output.contains(QLatin1String("a5 6c"));
 }
 
+const QString ConfigFile = QStringLiteral("config/QX7316/QUAD SPLIT Configuration.conf");
+
 } // namespace
 
 class TestApp : public QObject
@@ -82,6 +84,8 @@ private slots:
     void demoScreenshotIsTakenOnce();
     void frameDumps_data();
     void frameDumps();
+    void demoLeavesTheConfiguration_data();
+    void demoLeavesTheConfiguration();
 };
 
 void TestApp::textOptionsNeedNoDisplay_data()
@@ -167,6 +171,40 @@ void TestApp::frameDumps()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY(QFile::exists(shot));
     QVERIFY2(hasFrameDumps(r.out + r.err) == dumps, qPrintable(r.out + r.err));
+}
+
+void TestApp::demoLeavesTheConfiguration_data()
+{
+    QTest::addColumn<QByteArray>("before"); // empty: no configuration file
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("the user's own") << QByteArray("[devices]\nlast=10.1.2.3\n\n[scan]\naddresses=10.9.8.7\n\n"
+                                                  "[window]\nposition=@Point(40 30)\n");
+}
+
+// The demo's device and window are no news for the user's configuration.
+void TestApp::demoLeavesTheConfiguration()
+{
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(ConfigFile);
+    if (!before.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(before), qint64(before.size()));
+    }
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    const Run r = run({QStringLiteral("--demo"), QStringLiteral("--screenshot"), shot}, session(dir));
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (before.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(file));
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestApp)

@@ -9,6 +9,7 @@ namespace {
 const QString AddressesKey = QStringLiteral("scan/addresses");
 const QString LastDeviceKey = QStringLiteral("devices/last");
 const QString PositionKey = QStringLiteral("window/position");
+bool readOnlyRun = false;
 } // namespace
 
 namespace UserConfig {
@@ -17,6 +18,18 @@ bool available()
 {
     return !QCoreApplication::organizationName().isEmpty();
 }
+
+void setReadOnly(bool readOnly)
+{
+    readOnlyRun = readOnly;
+}
+
+namespace {
+bool writable()
+{
+    return available() && !readOnlyRun;
+}
+} // namespace
 
 QStringList scanAddresses()
 {
@@ -35,7 +48,7 @@ QStringList scanAddresses()
 
 void setScanAddresses(const QStringList &addresses)
 {
-    if (available())
+    if (writable())
         QSettings().setValue(AddressesKey, addresses);
 }
 
@@ -49,7 +62,7 @@ QString lastDevice()
 
 void setLastDevice(const QString &address)
 {
-    if (available())
+    if (writable())
         QSettings().setValue(LastDeviceKey, address);
 }
 
@@ -66,7 +79,7 @@ bool windowPosition(QPoint *position)
 
 void setWindowPosition(const QPoint &position)
 {
-    if (available())
+    if (writable())
         QSettings().setValue(PositionKey, position);
 }
 

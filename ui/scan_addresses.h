@@ -14,6 +14,9 @@
 // user's files.
 namespace UserConfig {
 bool available();
+// For a run that must leave the user's configuration as it found it (the
+// demo): it is still read, never written.
+void setReadOnly(bool readOnly);
 QStringList scanAddresses();
 void setScanAddresses(const QStringList &addresses);
 QString lastDevice();
