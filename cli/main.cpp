@@ -101,7 +101,7 @@ QString portFailure(const Vanto7356_workdata &link)
         return QStringLiteral("cannot create the lock file for UDP port %1 in the user's runtime folder "
                               "(XDG_RUNTIME_DIR): check that folder's permissions").arg(port);
     }
-    return link.isBound() ? QString() : QStringLiteral("cannot listen on UDP port %1").arg(port);
+    return QString();
 }
 
 int readReport(Context &c, DeviceSession &session, StatusReport *report)

@@ -10,6 +10,11 @@ const QString AddressesKey = QStringLiteral("scan/addresses");
 const QString LastDeviceKey = QStringLiteral("devices/last");
 const QString PositionKey = QStringLiteral("window/position");
 bool readOnlyRun = false;
+
+bool writable()
+{
+    return UserConfig::available() && !readOnlyRun;
+}
 } // namespace
 
 namespace UserConfig {
@@ -23,13 +28,6 @@ void setReadOnly(bool readOnly)
 {
     readOnlyRun = readOnly;
 }
-
-namespace {
-bool writable()
-{
-    return available() && !readOnlyRun;
-}
-} // namespace
 
 QStringList scanAddresses()
 {
