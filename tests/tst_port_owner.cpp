@@ -44,21 +44,21 @@ struct Verdict {
         if (fd != go && fd != out)
             ::close(fd);
     Verdict v;
+    int s = -1;
     if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
         v.error = errno;
-        (void)!::write(out, &v, sizeof v);
-        ::_exit(1);
+    } else {
+        s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        ::setsockopt(s, SOL_SOCKET, option, &on, sizeof on);
+        sockaddr_in local = {};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(Port);
+        ::inet_pton(AF_INET, address, &local.sin_addr);
+        v.bound = ::bind(s, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 1 : 0;
+        v.error = v.bound ? 0 : errno;
     }
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    ::setsockopt(s, SOL_SOCKET, option, &on, sizeof on);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(Port);
-    ::inet_pton(AF_INET, address, &local.sin_addr);
-    v.bound = ::bind(s, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 ? 1 : 0;
-    v.error = v.bound ? 0 : errno;
-    if (v.bound) {
+    if (v.bound == 1) {
         // As a thief would: connected to the device, its datagrams are filed here.
         sockaddr_in device = {};
         device.sin_family = AF_INET;
@@ -71,7 +71,7 @@ struct Verdict {
     char stop = 0;
     (void)!::read(go, &stop, 1);
     char buf[2048];
-    for (int i = 0; i < 1000 && v.bound && ::recv(s, buf, sizeof buf, MSG_DONTWAIT) >= 0; ++i)
+    for (int i = 0; i < 1000 && v.bound == 1 && ::recv(s, buf, sizeof buf, MSG_DONTWAIT) >= 0; ++i)
         ++v.received;
     (void)!::write(out, &v, sizeof v);
     ::_exit(0);
@@ -149,7 +149,8 @@ void TestPortOwner::otherUserGetsNoReports()
     ::waitpid(child, &status, 0);
 
     QVERIFY2(told && counted, "the other user's process did not answer");
-    QVERIFY2(first.bound >= 0, qPrintable(QStringLiteral("cannot become uid %1: %2").arg(Nobody).arg(qt_error_string(first.error))));
+    if (first.bound < 0)
+        QSKIP(qPrintable(QStringLiteral("cannot become uid %1 here: %2").arg(Nobody).arg(qt_error_string(first.error))));
     if (!last.bound)
         QCOMPARE(last.error, EADDRINUSE);
     QCOMPARE(last.received, 0);
