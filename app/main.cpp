@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -31,7 +32,7 @@ struct Options {
                                 QStringLiteral("N"), QString::number(FourScren::DefaultScanPort)};
     QCommandLineOption demo{QStringLiteral("demo"),
                             QStringLiteral("Run a simulated device on 127.0.0.2 inside the tool and scan only "
-                                           "that address.")};
+                                           "that address; the user's configuration is left as it is.")};
     QCommandLineOption shot{QStringLiteral("screenshot"),
                             QStringLiteral("Once the first status report is shown, save the window to FILE and "
                                            "quit (exit code 1 if no report arrives in time)."),
@@ -39,6 +40,9 @@ struct Options {
     QCommandLineOption shotTimeout{QStringLiteral("screenshot-timeout"),
                                    QStringLiteral("How long --screenshot waits for a report (default 10000)."),
                                    QStringLiteral("MS"), QStringLiteral("10000")};
+    QCommandLineOption verbose{QStringLiteral("verbose"),
+                               QStringLiteral("Print every frame sent and every discovery datagram received "
+                                              "(the debug output of qx7316.link and qx7316.scan).")};
 };
 
 void describe(QCommandLineParser &parser, const Options &options)
@@ -50,7 +54,8 @@ void describe(QCommandLineParser &parser, const Options &options)
     parser.setApplicationDescription(QStringLiteral("Configuration tool for the QUAD SPLIT multiviewer."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({options.scan, options.scanPort, options.demo, options.shot, options.shotTimeout});
+    parser.addOptions({options.scan, options.scanPort, options.demo, options.shot, options.shotTimeout,
+                       options.verbose});
 }
 
 // --help and --version print and leave; they need no display.
@@ -81,6 +86,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     describe(parser, options);
     parser.process(app);
+    // QT_LOGGING_RULES still has the last word.
+    if (parser.isSet(options.verbose))
+        QLoggingCategory::setFilterRules(QStringLiteral("qx7316.*.debug=true"));
 
     QList<QHostAddress> targets;
     for (const QString &text : parser.values(options.scan)) {
@@ -101,6 +109,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // A demo is no work on a device: the user's configuration stays as it was.
+    if (parser.isSet(options.demo))
+        UserConfig::setReadOnly(true);
     Startup::prepareApplication();
     QIcon icon;
     for (int size : {48, 128, 256})

@@ -11,6 +11,7 @@
 // namespace.
 
 #include "fourscren.h"
+#include "port_sharing.h"
 #include "settings_record.h"
 #include "simdevice.h"
 #include "startup.h"
@@ -85,7 +86,7 @@ struct Window {
         w = std::make_unique<Vanto_Widget>();
         w->show();
         QApplication::processEvents();
-        device.bind(Device, Port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+        bindSharedWithOwnUser(device, Device, Port);
         w->dataLink()->select_device(Device.toString(), 0xA3, 0xFF);
         apply(frames[0]);
         QApplication::processEvents();

@@ -38,8 +38,9 @@ QList<FoundDevice> DeviceSession::scan(const QList<QHostAddress> &targets, int t
     FourScren scanner;
     if (!targets.isEmpty())
         scanner.setScanTargets(targets);
+    // Answers come whenever they come: the scan listens for the whole time.
+    scanner.setAnswerWindow(timeoutMs);
     scanner.SendBroadcast();
-    // Answers come whenever they come: collect for the whole time.
     listen(timeoutMs);
 
     QList<FoundDevice> found;

@@ -45,13 +45,18 @@ QTextStream &out()
     return stream;
 }
 
-int fail(int code, const QString &message)
+void tell(const QString &message)
 {
     QTextStream err(stderr);
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     err.setCodec("UTF-8");
 #endif
     err << "qx7316ctl: " << message << '\n';
+}
+
+int fail(int code, const QString &message)
+{
+    tell(message);
     return code;
 }
 
@@ -87,11 +92,31 @@ int selectDevice(Context &c, DeviceSession &session)
     return r == DeviceSession::Ok ? 0 : fail(r, error);
 }
 
+// Why reports cannot come in here; empty when they can.
+QString portFailure(const Vanto7356_workdata &link)
+{
+    const quint16 port = ValueCodes::DevicePort;
+    switch (link.portState()) {
+    case Vanto7356_workdata::PortState::Bound:
+        break;
+    case Vanto7356_workdata::PortState::HeldByOtherProgram:
+        return QStringLiteral("cannot listen on UDP port %1: another program holds it").arg(port);
+    case Vanto7356_workdata::PortState::OtherCopyRunning:
+        return QStringLiteral("another copy of the tool (or of qx7316ctl) holds UDP port %1 and receives the "
+                              "reports: close it first").arg(port);
+    case Vanto7356_workdata::PortState::LockUnavailable:
+        return QStringLiteral("cannot create the lock file for UDP port %1 in the user's runtime folder "
+                              "(XDG_RUNTIME_DIR): check that folder's permissions").arg(port);
+    }
+    return QString();
+}
+
 // Waits for the selected device's report; `silence` says what no report means.
 int readReport(Context &c, DeviceSession &session, StatusReport *report, const QString &silence = QString())
 {
-    if (!session.link().isBound())
-        return fail(DeviceSession::Failed, QStringLiteral("cannot listen on UDP port %1").arg(ValueCodes::DevicePort));
+    const QString portProblem = portFailure(session.link());
+    if (!portProblem.isEmpty())
+        return fail(DeviceSession::Failed, portProblem);
     const int ms = timeoutOr(c, DefaultReportTimeout);
     const std::optional<StatusReport> got = session.readReport(ms);
     if (!got)
@@ -275,9 +300,11 @@ int runBackup(Context &c)
         return r;
     if (const int r = readReport(c, session, &report))
         return r;
-    QString error;
-    if (!SettingsFile::write(c.args.at(1), shownRecord(report.record), &error))
+    QString error, note;
+    if (!SettingsFile::write(c.args.at(1), shownRecord(report.record), &error, &note))
         return fail(DeviceSession::Failed, error);
+    if (!note.isEmpty())
+        tell(QStringLiteral("note: %1").arg(note));
     return 0;
 }
 

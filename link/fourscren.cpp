@@ -51,7 +51,7 @@ FourScren::FourScren(QObject *parent)
     connect(readMore, &QTimer::timeout, this, &FourScren::ReceiveDatagram);
     answerWindow->setSingleShot(true);
     answerWindow->setInterval(AnswerWindowMs);
-    connect(answerWindow, &QTimer::timeout, this, &FourScren::scanFinished);
+    connect(answerWindow, &QTimer::timeout, this, &FourScren::endScan);
 }
 
 quint16 FourScren::BuildFrame(quint8 *buf, int id4, int id5, int code)
@@ -164,6 +164,11 @@ bool FourScren::isScanning() const
     return answerWindow->isActive();
 }
 
+void FourScren::setAnswerWindow(int ms)
+{
+    answerWindow->setInterval(qMax(0, ms));
+}
+
 QList<QHostAddress> FourScren::interfaceBroadcasts()
 {
     QList<QHostAddress> found;
@@ -235,6 +240,8 @@ bool FourScren::SendBroadcast()
     devCount = 0;
     std::memset(devs, 0, sizeof devs);
     bindScanPort();
+    discardQueued();
+    unfinished.clear();
 
     // One failing target (a network without a route, say) must not keep the
     // request from the others.
@@ -259,33 +266,80 @@ bool FourScren::SendBroadcast()
     return true;
 }
 
-bool FourScren::readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender)
+bool FourScren::readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender, quint16 *senderPort)
 {
     // One read per datagram into room for the largest, without asking first:
     // a notification that brings an error instead (a device that is off
     // answers "port unreachable") is consumed too, and Qt notifies again
     // only after a read.
     datagram->resize(MaxDatagramSize);
-    const qint64 read = socket->readDatagram(datagram->data(), datagram->size(), sender);
+    const qint64 read = socket->readDatagram(datagram->data(), datagram->size(), sender, senderPort);
     datagram->resize(int(qMax<qint64>(read, 0)));
     return read >= 0;
 }
 
-void FourScren::ReceiveDatagram()
+void FourScren::discardQueued()
 {
+    if (socket->state() != QAbstractSocket::BoundState)
+        return;
     QByteArray datagram;
     QHostAddress sender;
+    for (int n = 0; n < MaxStaleDatagrams && socket->hasPendingDatagrams(); ++n)
+        readPending(socket, &datagram, &sender);
+}
+
+void FourScren::ReceiveDatagram()
+{
+    readAnswers(isScanning());
+}
+
+void FourScren::endScan()
+{
+    // Answers that came in time and still wait unread count all the same.
+    readAnswers(true);
+    unfinished.clear();
+    emit scanFinished();
+}
+
+void FourScren::readAnswers(bool listening)
+{
+    if (socket->state() != QAbstractSocket::BoundState)
+        return;
+    QByteArray datagram;
+    QHostAddress sender;
+    quint16 port = 0;
     for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
-        if (!readPending(socket, &datagram, &sender))
+        if (!readPending(socket, &datagram, &sender, &port))
             break;
         logReceived(sender, datagram);
-        const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), datagram.size());
+        // Outside a scan nobody asked: read only to keep the queue empty.
+        if (!listening)
+            continue;
+        QByteArray &buffer = bufferOf(sender, port);
+        const QList<QByteArray> frames = ExtractFrame(buffer, datagram.constData(), datagram.size());
+        if (buffer.isEmpty())
+            unfinished.remove(quint64(sender.toIPv4Address()) << 16 | port);
         for (const QByteArray &frame : frames)
             takeAnswer(frame, sender);
     }
     // readyRead does not come again for datagrams that were already waiting.
     if (socket->hasPendingDatagrams())
         readMore->start();
+}
+
+QByteArray &FourScren::bufferOf(const QHostAddress &sender, quint16 port)
+{
+    const quint64 key = quint64(sender.toIPv4Address()) << 16 | port;
+    if (!unfinished.contains(key) && unfinished.size() >= MaxSenders) {
+        auto oldest = unfinished.begin();
+        for (auto i = unfinished.begin(); i != unfinished.end(); ++i)
+            if (i->lastHeard < oldest->lastHeard)
+                oldest = i;
+        unfinished.erase(oldest);
+    }
+    Unfinished &u = unfinished[key];
+    u.lastHeard = ++datagramsHeard;
+    return u.bytes;
 }
 
 void FourScren::logReceived(const QHostAddress &sender, const QByteArray &datagram)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -40,6 +41,13 @@ public:
     static constexpr quint16 DefaultScanPort = 7001;
     // How long a scan waits for answers before it counts them.
     static constexpr int AnswerWindowMs = 1500;
+    // Senders whose unfinished frames are kept during a scan; past this the
+    // one heard from longest ago loses its bytes, so a flood from many
+    // addresses cannot grow them without end.
+    static constexpr int MaxSenders = MaxDevices * 2;
+    // Datagrams that waited from before a scan and are thrown away at its
+    // start: more than a default receive queue holds.
+    static constexpr int MaxStaleDatagrams = 16 * MaxDatagramsPerTurn;
 
     explicit FourScren(QObject *parent = nullptr);
 
@@ -62,13 +70,17 @@ public:
 
     static bool checksumOk(const QByteArray &frame);
 
-    // Starts a scan: empties the table and sends the discovery request to
-    // every target. False when not one request could be sent.
+    // Starts a scan: empties the table, forgets everything received before
+    // and sends the discovery request to every target. Answers count while
+    // the scan listens (isScanning()); later ones are dropped. False when
+    // not one request could be sent.
     bool SendBroadcast();
     int GetDevCount() const { return devCount; }
     const DevEntry &device(int index) const { return devs[index]; }
     // True from a scan's start until its answer window ends.
     bool isScanning() const;
+    // How long the next scans listen (default AnswerWindowMs).
+    void setAnswerWindow(int ms);
 
     // Explicit targets replace the defaults: only these are asked.
     void setScanTargets(const QList<QHostAddress> &targets) { scanTargets = targets; }
@@ -101,16 +113,28 @@ private slots:
 protected:
     // Reads the next datagram of a socket; false when there was none (or an
     // error came instead), which ends the reading for this notification.
-    static bool readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender);
+    static bool readPending(QUdpSocket *socket, QByteArray *datagram, QHostAddress *sender,
+                            quint16 *senderPort = nullptr);
 
 private:
     void bindScanPort();
+    void discardQueued();
+    void readAnswers(bool listening);
+    void endScan();
+    QByteArray &bufferOf(const QHostAddress &sender, quint16 port);
     void takeAnswer(const QByteArray &frame, const QHostAddress &sender);
     void logReceived(const QHostAddress &sender, const QByteArray &datagram);
     void logSuppressed();
 
     QUdpSocket *socket;
-    QByteArray receiveBuffer;
+    // Bytes of frames still on their way, one buffer per sender (address and
+    // port): what one sender sends never mixes with another's.
+    struct Unfinished {
+        QByteArray bytes;
+        quint64 lastHeard = 0;
+    };
+    QHash<quint64, Unfinished> unfinished;
+    quint64 datagramsHeard = 0;
     int devCount = 0;
     DevEntry devs[MaxDevices];
     QList<QHostAddress> scanTargets;   // explicit: replace the defaults

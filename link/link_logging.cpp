@@ -2,8 +2,11 @@
 
 #include <QAbstractSocket>
 
-Q_LOGGING_CATEGORY(lcLink, "qx7316.link")
-Q_LOGGING_CATEGORY(lcScan, "qx7316.scan")
+// Debug output off unless a logging rule turns it on: warnings and above
+// show by default. Any rule the user gives (QT_LOGGING_RULES, QT_LOGGING_CONF,
+// a qtlogging.ini) starts from this level, so it has the last word.
+Q_LOGGING_CATEGORY(lcLink, "qx7316.link", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcScan, "qx7316.scan", QtInfoMsg)
 
 QString sendFailure(const QAbstractSocket &socket)
 {

@@ -6,8 +6,9 @@
 
 class QAbstractSocket;
 
-// The link's development output, quieted with QT_LOGGING_RULES, for example
-// "qx7316.*.debug=false".
+// The link's development output. Its debug lines are off until a logging
+// rule turns them on, for example QT_LOGGING_RULES="qx7316.*.debug=true";
+// its warnings always show.
 Q_DECLARE_LOGGING_CATEGORY(lcLink) // "qx7316.link": frames the data object sends
 Q_DECLARE_LOGGING_CATEGORY(lcScan) // "qx7316.scan": discovery requests and answers
 

@@ -1,10 +1,10 @@
 #include "vanto7356_workdata.h"
 
 #include "link_logging.h"
+#include "port_sharing.h"
 #include "value_codes.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHostAddress>
 #include <QLockFile>
 #include <QNetworkInterface>
@@ -31,19 +31,26 @@ namespace {
 std::unique_ptr<QLockFile> instanceLock;
 int instanceLockUsers = 0;
 
-bool acquireInstanceLock()
+// NoError: held. LockFailedError: another copy holds it. Anything else: no
+// lock file can be made (no usable runtime folder, no permission).
+QLockFile::LockError acquireInstanceLock()
 {
     if (instanceLockUsers > 0) {
         ++instanceLockUsers;
-        return true;
+        return QLockFile::NoError;
     }
-    auto lock = std::make_unique<QLockFile>(Vanto7356_workdata::instanceLockPath());
-    lock->setStaleLockTime(0); // a live holder's lock never goes stale by age
+    const QString path = Vanto7356_workdata::instanceLockPath();
+    if (path.isEmpty())
+        return QLockFile::PermissionError;
+    auto lock = std::make_unique<QLockFile>(path);
+    // Age alone never makes a live holder's lock stale; QLockFile still takes
+    // over the lock of a process that is gone (it checks the PID and name).
+    lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
-        return false;
+        return lock->error();
     instanceLock = std::move(lock);
     instanceLockUsers = 1;
-    return true;
+    return QLockFile::NoError;
 }
 
 void releaseInstanceLock()
@@ -56,6 +63,13 @@ void releaseInstanceLock()
 
 QString Vanto7356_workdata::instanceLockPath()
 {
+    // The user's runtime folder is the user's alone (Qt makes it, or accepts
+    // it, only with mode 0700 and the user as owner): nobody else can put a
+    // file in the lock's place. Without one there is no lock, never one in
+    // the working directory.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        return QString();
     QString name = QStringLiteral("qx7316-udp-%1").arg(DevicePort);
 #ifdef Q_OS_LINUX
     // Each network namespace has its own port 7000.
@@ -68,7 +82,7 @@ QString Vanto7356_workdata::instanceLockPath()
             name += QLatin1Char('-') + ns;
     }
 #endif
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name + QStringLiteral(".lock"));
+    return QDir(folder).filePath(name + QStringLiteral(".lock"));
 }
 
 Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
@@ -101,22 +115,32 @@ void Vanto7356_workdata::bindDataPort()
     // A second copy of the tool would share the port and take the first
     // one's reports (the system gives each unicast datagram to one socket):
     // it stays off the port instead.
-    holdsLock = acquireInstanceLock();
-    if (!holdsLock) {
+    const QLockFile::LockError lock = acquireInstanceLock();
+    holdsLock = lock == QLockFile::NoError;
+    if (lock == QLockFile::LockFailedError) {
         port = PortState::OtherCopyRunning;
         qCWarning(lcLink).noquote() << "port" << DevicePort << "is held by another copy of this tool"
                                     << "(" << instanceLockPath() << "): reports go there, not here";
         return;
     }
-    // Share the port so that a device simulator can listen on another
-    // loopback address of the same machine. Without these flags Linux sets no
-    // SO_REUSEADDR and the second bind to port 7000 fails; on Windows this is
-    // what the default mode means anyway. No device address is chosen yet, so
-    // the socket listens on every local address.
-    if (!socket->bind(QHostAddress::Any, DevicePort,
-                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    if (!holdsLock) {
+        // Without the lock another copy could share the port unseen.
+        port = PortState::LockUnavailable;
+        const QString path = instanceLockPath();
+        qCWarning(lcLink).noquote() << "cannot create the lock file for port" << DevicePort
+                                    << (path.isEmpty() ? QStringLiteral("(no usable runtime folder, see XDG_RUNTIME_DIR)")
+                                                       : QStringLiteral("(%1)").arg(path))
+                                    << "- port not taken; reports cannot be received";
+        return;
+    }
+    // Shared with this user's own sockets only: a device simulator on another
+    // loopback address of the same machine, the device socket below. No
+    // device address is chosen yet, so the socket listens on every local
+    // address.
+    QString why;
+    if (!bindSharedWithOwnUser(*socket, QHostAddress(QHostAddress::AnyIPv4), DevicePort, &why)) {
         port = PortState::HeldByOtherProgram;
-        qCWarning(lcLink).noquote() << "cannot bind port" << DevicePort << ":" << socket->errorString()
+        qCWarning(lcLink).noquote() << "cannot bind port" << DevicePort << ":" << why
                                     << "- another program holds it; reports cannot be received";
     }
 }
@@ -176,7 +200,7 @@ void Vanto7356_workdata::openDeviceSocket()
     peer.sin_family = AF_INET;
     peer.sin_port = htons(DevicePort);
     peer.sin_addr.s_addr = htonl(ip);
-    if (!s->bind(QHostAddress::AnyIPv4, DevicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+    if (!bindSharedWithOwnUser(*s, QHostAddress(QHostAddress::AnyIPv4), DevicePort)
         || ::connect(int(s->socketDescriptor()), reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0) {
         // No route to it, say: the shared socket still takes its reports.
         delete s;
@@ -374,8 +398,7 @@ void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
     for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
         if (!readPending(from, &datagram, &sender))
             break;
-        // Only the selected device may feed the receive buffer. The socket
-        // may be dual-stack, so compare as IPv4 numbers.
+        // Only the selected device may feed the receive buffer.
         const QHostAddress selected(devAddress);
         if (devAddress.isEmpty() || selected.toIPv4Address() == 0
             || sender.toIPv4Address() != selected.toIPv4Address())

@@ -24,6 +24,7 @@ public:
         Bound,            // reports arrive here
         HeldByOtherProgram, // another program holds the port without sharing it
         OtherCopyRunning, // another copy of the tool holds it: not taken from it
+        LockUnavailable,  // no lock file can be made to hold it: not taken
     };
 
     explicit Vanto7356_workdata(QObject *parent = nullptr);
@@ -34,7 +35,8 @@ public:
     bool isBound() const;
     PortState portState() const { return port; }
     // The file that marks port 7000 as held by a copy of the tool on this
-    // host (and in this network namespace, where the port lives).
+    // host (and in this network namespace, where the port lives), in the
+    // user's runtime folder. Empty when there is no usable runtime folder.
     static QString instanceLockPath();
 
     void send_read_all();

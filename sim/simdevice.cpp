@@ -2,6 +2,7 @@
 
 #include "device_settings.h"
 #include "fourscren.h"
+#include "port_sharing.h"
 #include "value_codes.h"
 
 #include <QNetworkDatagram>
@@ -24,8 +25,6 @@ constexpr int SplitAt = 100;
 // The junk fault's bytes: a frame start announcing a length no buffer takes,
 // then zeros.
 const QByteArray JunkStart = QByteArray::fromHex("a56cffff");
-
-constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 
 // Cuts `frame` into `pieces` datagrams of nearly equal size.
 QList<QByteArray> cut(const QByteArray &frame, int pieces)
@@ -147,15 +146,16 @@ bool SimDevice::start(QString *error)
 
     if (isListening())
         return true;
-    // The tool binds port 7000 on every local address with these same flags.
-    // Sharing lets the simulator bind one address (say 127.0.0.2:7000) beside
-    // it on one machine: unicast goes to the socket bound to the exact
-    // address, so the tool's commands reach us and our reports reach it.
-    if (!socket->bind(opts.bindAddress, opts.port, Share))
+    // The tool binds port 7000 on every local address the same way. Sharing
+    // lets the simulator bind one address (say 127.0.0.2:7000) beside it on
+    // one machine, as the same user: unicast goes to the socket bound to the
+    // exact address, so the tool's commands reach us and our reports reach it.
+    QString why;
+    if (!bindSharedWithOwnUser(*socket, opts.bindAddress, opts.port, &why))
         return fail(QStringLiteral("cannot bind %1:%2: %3")
                         .arg(opts.bindAddress.toString())
                         .arg(opts.port)
-                        .arg(socket->errorString()));
+                        .arg(why));
     if (!listenForBroadcasts(error)) {
         stop();
         return false;
@@ -191,12 +191,13 @@ bool SimDevice::listenForBroadcasts(QString *error)
     const QList<QHostAddress> addresses = broadcastAddresses();
     for (const QHostAddress &address : addresses) {
         auto *listener = new QUdpSocket(this);
-        if (!listener->bind(address, socket->localPort(), Share)) {
+        QString why;
+        if (!bindSharedWithOwnUser(*listener, address, socket->localPort(), &why)) {
             if (error)
                 *error = QStringLiteral("cannot listen for broadcasts on %1:%2: %3")
                              .arg(address.toString())
                              .arg(socket->localPort())
-                             .arg(listener->errorString());
+                             .arg(why);
             delete listener;
             return false;
         }
@@ -234,8 +235,9 @@ bool SimDevice::moveTo(const QHostAddress &address, QString *why)
         return false;
     }
     auto *moved = new QUdpSocket(this);
-    if (!moved->bind(address, socket->localPort(), Share)) {
-        *why = QStringLiteral("cannot bind %1: %2: keeping %3").arg(address.toString(), moved->errorString(), kept);
+    QString bindError;
+    if (!bindSharedWithOwnUser(*moved, address, socket->localPort(), &bindError)) {
+        *why = QStringLiteral("cannot bind %1: %2: keeping %3").arg(address.toString(), bindError, kept);
         delete moved;
         return false;
     }

@@ -13,6 +13,7 @@
 //    reports with any content, short or out of range.
 
 #include "fourscren.h"
+#include "port_sharing.h"
 #include "settings_record.h"
 #include "simdevice.h"
 #include "startup.h"
@@ -43,7 +44,6 @@ inline const QHostAddress DeviceAddress{QStringLiteral("127.0.0.2")};
 inline const QHostAddress SecondDeviceAddress{QStringLiteral("127.0.0.3")};
 inline const QHostAddress ToolAddress{QStringLiteral("127.0.0.1")};
 constexpr quint16 Port = 7000;
-constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 constexpr int WaitMs = 5000;  // generous: only reached when something is wrong
 
 // ---------------------------------------------------------------- waiting
@@ -233,7 +233,7 @@ class FakeDevice
 public:
     explicit FakeDevice(const QHostAddress &address) : addr(address)
     {
-        ok = socket.bind(address, Port, Share);
+        ok = bindSharedWithOwnUser(socket, address, Port);
         QObject::connect(&socket, &QUdpSocket::readyRead, [this] { take(); });
     }
 

@@ -14,6 +14,8 @@
 #include <QUdpSocket>
 #include <QTest>
 
+#include <vector>
+
 class QWidget;
 
 namespace TestSupport {
@@ -53,6 +55,46 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Sets environment variables for as long as it lives, then puts each back
+// as it was (unset again where it was unset).
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+    ~ScopedEnvironment()
+    {
+        for (auto i = saved.crbegin(); i != saved.crend(); ++i)
+            i->wasSet ? qputenv(i->name.constData(), i->value) : qunsetenv(i->name.constData());
+    }
+    void set(const char *name, const QByteArray &value)
+    {
+        saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+
+private:
+    struct Saved {
+        QByteArray name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved;
+};
+
+// Leaves Qt no runtime folder to give: XDG_RUNTIME_DIR and TMPDIR (where Qt
+// looks for one next) both name a plain file in `dir`.
+inline bool withoutRuntimeFolder(ScopedEnvironment &environment, const QString &dir)
+{
+    const QString file = dir + QStringLiteral("/not-a-folder");
+    if (!writeBytes(file, QByteArray()))
+        return false;
+    environment.set("XDG_RUNTIME_DIR", QFile::encodeName(file));
+    environment.set("TMPDIR", QFile::encodeName(file));
+    return true;
 }
 
 struct Datagram {

@@ -1,6 +1,8 @@
 // The program as a user starts it: options that need no display, and a
 // screenshot run that ends on its own when no device answers.
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +49,28 @@ QProcessEnvironment headless()
     return env;
 }
 
+// A user's session, offscreen, in folders of `dir`: the configuration
+// (XDG_CONFIG_HOME) and the runtime folder; no logging rules of the tests'.
+QProcessEnvironment session(const QTemporaryDir &dir)
+{
+    QProcessEnvironment env = headless();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.remove(QStringLiteral("QT_LOGGING_CONF"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    return env;
+}
+
+// The frame dumps of the link's debug output: a label and the bytes.
+bool hasFrameDumps(const QString &output)
+{
+    return output.contains(QLatin1String("SendBroadcastBuf")) || output.contains(QLatin1String("senbuf"))
+           || output.contains(QLatin1String("a5 6c"));
+}
+
+const QString ConfigFile = QStringLiteral("config/QX7316/QUAD SPLIT Configuration.conf");
+
 } // namespace
 
 class TestApp : public QObject
@@ -58,6 +82,10 @@ private slots:
     void textOptionsNeedNoDisplay();
     void screenshotWithoutDeviceGivesUp();
     void demoScreenshotIsTakenOnce();
+    void frameDumps_data();
+    void frameDumps();
+    void demoLeavesTheConfiguration_data();
+    void demoLeavesTheConfiguration();
 };
 
 void TestApp::textOptionsNeedNoDisplay_data()
@@ -84,11 +112,9 @@ void TestApp::screenshotWithoutDeviceGivesUp()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    QProcessEnvironment env = headless();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const Run r = run({QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-timeout"),
                        QStringLiteral("500")},
-                      env);
+                      session(dir));
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QLatin1String("No device answered")), qPrintable(r.err));
@@ -100,14 +126,85 @@ void TestApp::demoScreenshotIsTakenOnce()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    QProcessEnvironment env = headless();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const Run r = run({QStringLiteral("--demo"), QStringLiteral("--screenshot"), shot}, env);
+    const Run r = run({QStringLiteral("--demo"), QStringLiteral("--screenshot"), shot}, session(dir));
     QCOMPARE(r.status, QProcess::NormalExit);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(r.out.count(QLatin1String("Screenshot written")), 1);
     QImage picture(shot);
     QCOMPARE(picture.size(), QSize(1120, 650));
+}
+
+void TestApp::frameDumps_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE; DIR stands for the test's folder
+    QTest::addColumn<bool>("dumps");
+
+    QTest::newRow("by default") << QStringList() << QStringList() << false;
+    QTest::newRow("--verbose") << QStringList{"--verbose"} << QStringList() << true;
+    QTest::newRow("QT_LOGGING_RULES") << QStringList() << QStringList{"QT_LOGGING_RULES=qx7316.*.debug=true"} << true;
+    QTest::newRow("QT_LOGGING_CONF") << QStringList() << QStringList{"QT_LOGGING_CONF=DIR/qtlogging.ini"} << true;
+    QTest::newRow("QT_LOGGING_RULES for one category")
+        << QStringList() << QStringList{"QT_LOGGING_RULES=qx7316.link.debug=true"} << true;
+}
+
+// The window's terminal stays quiet unless the user asks for the frames.
+void TestApp::frameDumps()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, dumps);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile rules(dir.filePath(QStringLiteral("qtlogging.ini")));
+    QVERIFY(rules.open(QIODevice::WriteOnly));
+    rules.write("[Rules]\nqx7316.*.debug=true\n");
+    rules.close();
+    QProcessEnvironment env = session(dir);
+    for (const QString &pair : std::as_const(environment)) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        env.insert(pair.left(eq), QString(pair.mid(eq + 1)).replace(QLatin1String("DIR"), dir.path()));
+    }
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    const Run r = run(QStringList{QStringLiteral("--demo"), QStringLiteral("--screenshot"), shot} + options, env);
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(QFile::exists(shot));
+    QVERIFY2(hasFrameDumps(r.out + r.err) == dumps, qPrintable(r.out + r.err));
+}
+
+void TestApp::demoLeavesTheConfiguration_data()
+{
+    QTest::addColumn<QByteArray>("before"); // empty: no configuration file
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("the user's own") << QByteArray("[devices]\nlast=10.1.2.3\n\n[scan]\naddresses=10.9.8.7\n\n"
+                                                  "[window]\nposition=@Point(40 30)\n");
+}
+
+// The demo's device and window are no news for the user's configuration.
+void TestApp::demoLeavesTheConfiguration()
+{
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(ConfigFile);
+    if (!before.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(before), qint64(before.size()));
+    }
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    const Run r = run({QStringLiteral("--demo"), QStringLiteral("--screenshot"), shot}, session(dir));
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (before.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(file));
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestApp)

@@ -2,6 +2,7 @@
 // loopback: a plain socket on 127.0.0.2 port 7000 stands in for the device.
 
 #include "fourscren.h"
+#include "port_sharing.h"
 #include "test_support.h"
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr quint16 Port = 7000;
-constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 
 QByteArray hx(const char *hex) { return QByteArray::fromHex(hex); }
 
@@ -104,7 +104,7 @@ private:
 std::unique_ptr<QUdpSocket> TestCommands::bindDevice(const char *address)
 {
     auto socket = std::make_unique<QUdpSocket>();
-    if (!socket->bind(QHostAddress(QString::fromLatin1(address)), Port, Share))
+    if (!bindSharedWithOwnUser(*socket, QHostAddress(QString::fromLatin1(address)), Port))
         return nullptr;
     return socket;
 }
@@ -256,8 +256,8 @@ void TestCommands::nothingWithoutDevice()
 {
     // Something listening wherever an empty destination might end up on this machine.
     QUdpSocket loop4, loop6;
-    QVERIFY(loop4.bind(QHostAddress(QStringLiteral("127.0.0.1")), Port, Share));
-    const bool have6 = loop6.bind(QHostAddress(QHostAddress::LocalHostIPv6), Port, Share);
+    QVERIFY(bindSharedWithOwnUser(loop4, QHostAddress(QStringLiteral("127.0.0.1")), Port));
+    const bool have6 = bindSharedWithOwnUser(loop6, QHostAddress(QHostAddress::LocalHostIPv6), Port);
 
     Vanto7356_workdata fresh;
     const QByteArray r = sampleRecord();

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -199,6 +200,8 @@ class TestCtl : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+
     // The catalogue and the settings file.
     void fileKeysInOrder();
     void everyKeyOnce();
@@ -218,6 +221,8 @@ private slots:
     void showJson();
     void noAnswerSendsNothing_data();
     void noAnswerSendsNothing();
+    void portProblems_data();
+    void portProblems();
     void commandsSendExactBytes_data();
     void commandsSendExactBytes();
     void deviceByName();
@@ -235,6 +240,16 @@ private slots:
     void backupLoadsInTheWindow();
     void helpAndVersion();
 };
+
+// A runtime folder as a login session has one, so that the program finds
+// its lock's place without Qt's warning about a missing XDG_RUNTIME_DIR.
+void TestCtl::initTestCase()
+{
+    static QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+}
 
 // ---------------------------------------------------------------- catalogue
 
@@ -1019,6 +1034,16 @@ void TestCtl::backupRestoreRoundTrip()
              (QList<QByteArray>{readAllRequest(), blockFrame(0xA6, state.encode()), readAllRequest()}));
     QCOMPARE(a.device.record().encode(), state.encode());
     QCOMPARE(a.device.record().umd[1].text, state.umd[1].text);
+
+    // A backup over a link replaces the link and says that nothing else of
+    // the old file was kept.
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    QVERIFY(QFile::link(file, link));
+    r = ctl({"backup", "127.0.0.2", link});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(lines(r.err), QStringList{QStringLiteral("qx7316ctl: note: %1: a link, not read; its other keys "
+                                                      "were not kept").arg(link)});
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestCtl::backupLoadsInTheWindow()
@@ -1050,6 +1075,57 @@ void TestCtl::backupLoadsInTheWindow()
     QVERIFY(bench.waitFrames(2));
     const QList<QByteArray> sent = withoutReadAlls(bench.framesAfterQuiet());
     QCOMPARE(sent, QList<QByteArray>{blockFrame(0xA6, fromFile.encode())});
+}
+
+using PortSituation = std::function<bool(TestSupport::ScopedEnvironment &, const QString &dir,
+                                         std::function<void()> *release)>;
+Q_DECLARE_METATYPE(PortSituation)
+
+// Each reason port 7000 cannot take the report has its own message.
+void TestCtl::portProblems_data()
+{
+    QTest::addColumn<PortSituation>("situation");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no lock file can be made")
+        << PortSituation([](TestSupport::ScopedEnvironment &e, const QString &dir, std::function<void()> *) {
+               return TestSupport::withoutRuntimeFolder(e, dir);
+           })
+        << "qx7316ctl: cannot create the lock file for UDP port 7000 in the user's runtime folder "
+           "(XDG_RUNTIME_DIR): check that folder's permissions";
+    QTest::newRow("another copy holds the lock")
+        << PortSituation([](TestSupport::ScopedEnvironment &e, const QString &dir, std::function<void()> *release) {
+               e.set("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+               auto lock = std::make_shared<QLockFile>(Vanto7356_workdata::instanceLockPath());
+               *release = [lock] { lock->unlock(); };
+               return lock->tryLock(0);
+           })
+        << "qx7316ctl: another copy of the tool (or of qx7316ctl) holds UDP port 7000 and receives the "
+           "reports: close it first";
+    QTest::newRow("another program holds the port")
+        << PortSituation([](TestSupport::ScopedEnvironment &, const QString &, std::function<void()> *release) {
+               auto holder = std::make_shared<QUdpSocket>(); // no sharing
+               *release = [holder] { holder->close(); };
+               return holder->bind(QHostAddress::AnyIPv4, Port);
+           })
+        << "qx7316ctl: cannot listen on UDP port 7000: another program holds it";
+}
+
+void TestCtl::portProblems()
+{
+    QFETCH(PortSituation, situation);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    TestSupport::ScopedEnvironment environment;
+    std::function<void()> release = [] {};
+    QVERIFY(situation(environment, dir.path(), &release));
+    // Nobody is asked: the port is looked at first.
+    const Run r = ctl({"show", NobodyAddress.toString(), "--timeout", "400"});
+    release();
+    QVERIFY2(r.code == 1, qPrintable(describe(r)));
+    QVERIFY2(!lines(r.err).isEmpty() && lines(r.err).last() == message, qPrintable(describe(r)));
 }
 
 void TestCtl::helpAndVersion()

@@ -115,8 +115,8 @@ void TestFaults::windowCopes()
     SimBench b;
     QVERIFY(b.start());
     QUdpSocket foreign, bystander;
-    QVERIFY(foreign.bind(ForeignAddress, Port, Share));
-    QVERIFY(bystander.bind(BystanderAddress, Port, Share));
+    QVERIFY(bindSharedWithOwnUser(foreign, ForeignAddress, Port));
+    QVERIFY(bindSharedWithOwnUser(bystander, BystanderAddress, Port));
 
     // Settings the window does not show yet: only a report can bring them.
     QVERIFY(b.poke(frame1(0x92, 3)));      // output format

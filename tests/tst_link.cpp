@@ -4,13 +4,18 @@
 
 #include "fourscren.h"
 #include "link_logging.h"
+#include "port_sharing.h"
 #include "test_support.h"
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -19,18 +24,22 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
 constexpr quint16 Port = 7000;
-constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 const QHostAddress Dev2(QStringLiteral("127.0.0.2"));
 const QHostAddress Dev3(QStringLiteral("127.0.0.3"));
 const QHostAddress Tool(QStringLiteral("127.0.0.1"));
@@ -184,6 +193,101 @@ QString plain(const QString &label, const QByteArray &frame)
     return QStringLiteral("%1 \"%2\"").arg(label, QString::fromLatin1(frame.toHex(' ')));
 }
 
+// ---- what a scan takes in
+
+// One thing that happens around a scan.
+struct ScanEvent {
+    enum Kind { Scan, Send, WindowEnds };
+    enum From {
+        Device,        // 127.0.0.2:7000
+        OtherAddress,  // 127.0.0.3:7000
+        DeviceElsewhere, // 127.0.0.2, another port
+        ManySenders,   // 127.0.0.3, from more ports than the scanner keeps buffers for
+    };
+    Kind kind = Scan;
+    QByteArray bytes; // Send: to the port the last scan came from
+    From from = Device;
+    bool readNow = true; // Send: the scanner reads it before the next event
+};
+
+ScanEvent scanNow() { return ScanEvent(); }
+
+ScanEvent windowEnds()
+{
+    ScanEvent e;
+    e.kind = ScanEvent::WindowEnds;
+    return e;
+}
+
+ScanEvent send(ScanEvent::From from, const QByteArray &bytes, bool readNow = true)
+{
+    ScanEvent e;
+    e.kind = ScanEvent::Send;
+    e.from = from;
+    e.bytes = bytes;
+    e.readNow = readNow;
+    return e;
+}
+
+// 20 bytes that start a frame of 1024: whoever shares a buffer with them
+// waits in vain for the rest.
+const QByteArray LongFrameStart = QByteArray::fromHex("a56c0004") + QByteArray(16, '\0');
+
+// ---- the lock that keeps port 7000 to one copy of the tool
+
+// The places a row prepares, all inside one temporary folder: the runtime
+// folder (XDG_RUNTIME_DIR) and the temporary folder (TMPDIR), which held the
+// lock before and where Qt looks for a runtime folder when the first is no
+// good.
+struct LockPlaces {
+    QString runtime;
+    QString temp;
+    QString oldLock; // the lock's old place: the temporary folder, open to every user
+    QString mounted; // a read-only file system mounted here, if any
+    std::unique_ptr<QLockFile> held; // a live copy's lock
+};
+using LockSetup = std::function<bool(LockPlaces &)>;
+
+constexpr uid_t OtherUser = 65534;
+
+// A process id that was in use a moment ago and is no longer.
+qint64 deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A file as another user would leave it.
+bool plant(const QString &path, const QByteArray &content)
+{
+    return TestSupport::writeBytes(path, content) && ::chown(QFile::encodeName(path).constData(), OtherUser, OtherUser) == 0;
+}
+
+// The lock file this process would write, with another process id in it.
+QByteArray lockContentOf(qint64 pid, const QString &folder)
+{
+    QLockFile probe(QDir(folder).filePath(QStringLiteral("probe.lock")));
+    if (!probe.tryLock(0))
+        return QByteArray();
+    QByteArray content = TestSupport::readBytes(QDir(folder).filePath(QStringLiteral("probe.lock")));
+    return QByteArray::number(pid) + content.mid(content.indexOf('\n'));
+}
+
+// Mounts an empty read-only file system on `path`, in a mount namespace of
+// this process's own, so the machine never sees it.
+bool mountReadOnly(const QString &path)
+{
+    static const bool ownNamespace =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return ownNamespace
+           && ::mount("qx7316-test", QFile::encodeName(path).constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
+                      "mode=0700") == 0;
+}
+
 } // namespace
 
 class TestLink : public QObject
@@ -202,6 +306,8 @@ private slots:
     void answersFromTwoDevices();
     void fullTable();
     void scannerReadsInBatches();
+    void scanHearsOnlyItsAnswers_data();
+    void scanHearsOnlyItsAnswers();
 
     // Data object
     void reportFilter_data();
@@ -211,6 +317,10 @@ private slots:
     void reportsReadInBatches();
     void reportPastAFullQueue();
     void reportsAfterAnUnreachablePort();
+
+    // The port's lock
+    void portLock_data();
+    void portLock();
 
     // Log lines
     void logLines_data();
@@ -232,8 +342,8 @@ void TestLink::init()
     setLinkDebug(LinkDebug::AsRulesSay);
     device2 = std::make_unique<QUdpSocket>();
     device3 = std::make_unique<QUdpSocket>();
-    QVERIFY(device2->bind(Dev2, Port, Share));
-    QVERIFY(device3->bind(Dev3, Port, Share));
+    QVERIFY(bindSharedWithOwnUser(*device2, Dev2, Port));
+    QVERIFY(bindSharedWithOwnUser(*device3, Dev3, Port));
     scanner = std::make_unique<FourScren>();
     scanner->setScanTargets({Dev2});
 }
@@ -408,6 +518,90 @@ void TestLink::fullTable()
     QCOMPARE(scanner->getScanTargets(), QList<QHostAddress>{Dev2});
     QVERIFY(scan(&request));
     QCOMPARE(scanner->GetDevCount(), 0);
+}
+
+Q_DECLARE_METATYPE(QList<ScanEvent>)
+
+void TestLink::scanHearsOnlyItsAnswers_data()
+{
+    QTest::addColumn<QList<ScanEvent>>("events");
+    QTest::addColumn<QByteArrayList>("names"); // listed at the end
+    using E = ScanEvent;
+    const QByteArray qx = answer("QX7316");
+
+    QTest::newRow("answer") << QList<E>{scanNow(), send(E::Device, qx)} << QByteArrayList{"QX7316"};
+    QTest::newRow("a long frame's start from another address before the scan")
+        << QList<E>{scanNow(), send(E::OtherAddress, LongFrameStart), scanNow(), send(E::Device, qx)}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("a long frame's start from another address while scanning")
+        << QList<E>{scanNow(), send(E::OtherAddress, LongFrameStart), send(E::Device, qx)}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("a long frame's start from the device's address, another port")
+        << QList<E>{scanNow(), send(E::DeviceElsewhere, LongFrameStart), send(E::Device, qx)}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("long frames' starts from more senders than are kept")
+        << QList<E>{scanNow(), send(E::ManySenders, LongFrameStart), send(E::Device, qx)}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("an answer split around another sender's bytes")
+        << QList<E>{scanNow(), send(E::Device, qx.left(10)), send(E::OtherAddress, LongFrameStart),
+                    send(E::Device, qx.mid(10))}
+        << QByteArrayList{"QX7316"};
+    QTest::newRow("an answer queued before the scan")
+        << QList<E>{scanNow(), send(E::Device, answer("OLD"), false), scanNow(), send(E::Device, answer("NEW"))}
+        << QByteArrayList{"NEW"};
+    QTest::newRow("an answer after the window") << QList<E>{scanNow(), windowEnds(), send(E::Device, qx)}
+                                                << QByteArrayList{};
+}
+
+void TestLink::scanHearsOnlyItsAnswers()
+{
+    QFETCH(QList<ScanEvent>, events);
+    QFETCH(QByteArrayList, names);
+
+    auto *socket = scanner->findChild<QUdpSocket *>();
+    QVERIFY(socket);
+    auto allRead = [socket] { return socket->state() != QAbstractSocket::BoundState || !socket->hasPendingDatagrams(); };
+    QUdpSocket elsewhere;
+    QVERIFY(elsewhere.bind(Dev2, 0));
+    QSignalSpy finished(scanner.get(), &FourScren::scanFinished);
+    Datagram request;
+    for (const ScanEvent &e : std::as_const(events)) {
+        switch (e.kind) {
+        case ScanEvent::Scan:
+            QVERIFY(scan(&request));
+            break;
+        case ScanEvent::WindowEnds:
+            QVERIFY(finished.wait(5000));
+            break;
+        case ScanEvent::Send:
+            if (e.from == ScanEvent::ManySenders) {
+                // Each from a port of its own, in batches, so that the
+                // scanner's queue never overflows.
+                std::vector<std::unique_ptr<QUdpSocket>> others;
+                for (int i = 0; i < FourScren::MaxSenders + 44; ++i) {
+                    others.push_back(std::make_unique<QUdpSocket>());
+                    QVERIFY(others.back()->bind(Dev3, 0));
+                    others.back()->writeDatagram(e.bytes, request.from, request.port);
+                    if (i % 32 == 31)
+                        QVERIFY(TestSupport::waitUntil(allRead, 3000));
+                }
+            } else {
+                QUdpSocket &from = e.from == ScanEvent::Device ? *device2
+                                   : e.from == ScanEvent::OtherAddress ? *device3 : elsewhere;
+                QCOMPARE(from.writeDatagram(e.bytes, request.from, request.port), qint64(e.bytes.size()));
+            }
+            if (e.readNow)
+                QVERIFY(TestSupport::waitUntil(allRead, 3000));
+            break;
+        }
+    }
+    // Everything sent has been read, and taken or dropped.
+    QVERIFY(TestSupport::waitUntil(allRead, 3000));
+    drainEvents();
+    QByteArrayList listed;
+    for (int i = 0; i < scanner->GetDevCount(); ++i)
+        listed << nameOf(scanner->device(i));
+    QCOMPARE(listed, names);
 }
 
 void TestLink::reportFilter_data()
@@ -675,6 +869,113 @@ void TestLink::scannerReadsInBatches()
     QCOMPARE(spy.count(), Count);
     for (int i = 0; i < Count; ++i)
         QCOMPARE(nameOf(scanner->device(i)), QByteArray("D") + QByteArray::number(i).rightJustified(3, '0'));
+}
+
+Q_DECLARE_METATYPE(LockSetup)
+Q_DECLARE_METATYPE(Vanto7356_workdata::PortState)
+
+void TestLink::portLock_data()
+{
+    QTest::addColumn<LockSetup>("setup");
+    QTest::addColumn<Vanto7356_workdata::PortState>("state");
+    using PortState = Vanto7356_workdata::PortState;
+
+    // What another user can leave in the temporary folder no longer matters.
+    QTest::newRow("junk file at the old place")
+        << LockSetup([](LockPlaces &p) { return plant(p.oldLock, "junk\n"); }) << PortState::Bound;
+    QTest::newRow("a dead process's lock from another host at the old place")
+        << LockSetup([](LockPlaces &p) {
+               return plant(p.oldLock, QByteArray::number(deadPid()) + "\nqx7316_tool\nelsewhere.invalid\n");
+           })
+        << PortState::Bound;
+    QTest::newRow("link at the old place") << LockSetup([](LockPlaces &p) {
+        const QByteArray link = QFile::encodeName(p.oldLock);
+        return ::symlink("/etc/passwd", link.constData()) == 0 && ::lchown(link.constData(), OtherUser, OtherUser) == 0;
+    }) << PortState::Bound;
+
+    // In the runtime folder.
+    QTest::newRow("own lock of a process that is gone") << LockSetup([](LockPlaces &p) {
+        const QByteArray content = lockContentOf(deadPid(), p.temp);
+        return !content.isEmpty() && TestSupport::writeBytes(Vanto7356_workdata::instanceLockPath(), content);
+    }) << PortState::Bound;
+    QTest::newRow("lock of a live copy") << LockSetup([](LockPlaces &p) {
+        p.held = std::make_unique<QLockFile>(Vanto7356_workdata::instanceLockPath());
+        return p.held->tryLock(0);
+    }) << PortState::OtherCopyRunning;
+    QTest::newRow("runtime folder read-only") << LockSetup([](LockPlaces &p) {
+        if (!mountReadOnly(p.runtime))
+            return false;
+        p.mounted = p.runtime;
+        return true;
+    }) << PortState::LockUnavailable;
+    // Qt makes a missing one, with mode 0700.
+    QTest::newRow("runtime folder missing") << LockSetup([](LockPlaces &p) {
+        return QDir(p.runtime).removeRecursively();
+    }) << PortState::Bound;
+    // None that can be made, and the one Qt falls back to in the temporary
+    // folder taken by another user: no lock, and none in the working directory.
+    QTest::newRow("no runtime folder to be had") << LockSetup([](LockPlaces &p) {
+        p.runtime += QStringLiteral("/no/such/folder");
+        const passwd *me = ::getpwuid(::geteuid());
+        const QString fallback = QDir(p.temp).filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(me ? me->pw_name : ""));
+        return QDir().mkdir(fallback) && ::chown(QFile::encodeName(fallback).constData(), OtherUser, OtherUser) == 0;
+    }) << PortState::LockUnavailable;
+}
+
+void TestLink::portLock()
+{
+    QFETCH(LockSetup, setup);
+    QFETCH(Vanto7356_workdata::PortState, state);
+    if (::geteuid() != 0)
+        QSKIP("planting another user's files and mounting need root");
+
+    QTemporaryDir base, work;
+    QVERIFY(base.isValid() && work.isValid());
+    LockPlaces places;
+    places.runtime = base.filePath(QStringLiteral("runtime"));
+    places.temp = base.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(places.runtime) && QDir().mkpath(places.temp));
+    QVERIFY(QFile::setPermissions(places.runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(places.temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    TestSupport::ScopedEnvironment environment;
+    const QString cwd = QDir::currentPath();
+    auto restore = qScopeGuard([&] {
+        QDir::setCurrent(cwd);
+        places.held.reset();
+        if (!places.mounted.isEmpty())
+            ::umount2(QFile::encodeName(places.mounted).constData(), MNT_DETACH);
+    });
+    QVERIFY(QDir::setCurrent(work.path()));
+    environment.set("XDG_RUNTIME_DIR", QFile::encodeName(places.runtime));
+    environment.set("TMPDIR", QFile::encodeName(places.temp));
+    places.oldLock = QDir(places.temp).filePath(QFileInfo(Vanto7356_workdata::instanceLockPath()).fileName());
+    QVERIFY(setup(places));
+    environment.set("XDG_RUNTIME_DIR", QFile::encodeName(places.runtime));
+    const QFileInfo planted(places.oldLock);
+    const QByteArray plantedBytes = TestSupport::readBytes(places.oldLock);
+
+    {
+        Vanto7356_workdata data;
+        QCOMPARE(data.portState(), state);
+        QCOMPARE(data.isBound(), state == Vanto7356_workdata::PortState::Bound);
+        if (state == Vanto7356_workdata::PortState::Bound) {
+            const QFileInfo lock(Vanto7356_workdata::instanceLockPath());
+            QVERIFY2(lock.exists(), qPrintable(lock.filePath()));
+            QCOMPARE(lock.absolutePath(), places.runtime);
+            const QFile::Permissions anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                              | QFile::WriteOther | QFile::ExeOther;
+            QCOMPARE(QFileInfo(places.runtime).permissions() & anyone,
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+    // Whatever was in the old place is left as it was, and nothing lands in
+    // the working directory.
+    QCOMPARE(QFileInfo(places.oldLock).exists() || QFileInfo(places.oldLock).isSymLink(),
+             planted.exists() || planted.isSymLink());
+    QCOMPARE(TestSupport::readBytes(places.oldLock), plantedBytes);
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 using Action = std::function<void(FourScren &scanner, Vanto7356_workdata &data)>;

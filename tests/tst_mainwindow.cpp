@@ -6,6 +6,7 @@
 #include "fourscren.h"
 #include "languages.h"
 #include "look.h"
+#include "port_sharing.h"
 #include "simdevice.h"
 #include "startup.h"
 #include "test_support.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr quint16 Port = 7000;
-constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 const QHostAddress DeviceAddress(QStringLiteral("127.0.0.2"));
 const char *const WindowName = "Vanto_Widget";
 
@@ -272,8 +272,8 @@ void TestMainWindow::startState()
 {
     // Bound before the window exists, so not even its first moments go unseen.
     QUdpSocket atDevice, atLoopback;
-    QVERIFY(atDevice.bind(DeviceAddress, Port, Share));
-    QVERIFY(atLoopback.bind(QHostAddress::LocalHost, Port, Share));
+    QVERIFY(bindSharedWithOwnUser(atDevice, DeviceAddress, Port));
+    QVERIFY(bindSharedWithOwnUser(atLoopback, QHostAddress(QHostAddress::LocalHost), Port));
 
     window = makeWindow();
     window->show();

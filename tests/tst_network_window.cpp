@@ -235,6 +235,19 @@ void TestNetworkWindow::messages_data()
     }) << QStringLiteral("Another copy of this tool is running and receives the device reports — close one of them")
        << QStringLiteral("本工具的另一个副本正在运行并接收设备的状态报告 — 请关闭其中一个");
 
+    QTest::newRow("no lock file can be made") << Situation([=](Vanto_Widget *&w, std::unique_ptr<Vanto_Widget> &o) {
+        QTemporaryDir dir;
+        TestSupport::ScopedEnvironment environment;
+        QVERIFY(TestSupport::withoutRuntimeFolder(environment, dir.path()));
+        makeWindow(w, o);
+        QCOMPARE(w->dataLink()->portState(), Vanto7356_workdata::PortState::LockUnavailable);
+        QVERIFY(!w->dataLink()->isBound());
+    }) << QStringLiteral("This tool cannot create its lock file for port 7000 in the user's runtime folder "
+                         "(XDG_RUNTIME_DIR): device reports cannot be received — check that folder's permissions "
+                         "and restart this tool")
+       << QStringLiteral("本工具无法在用户的运行时目录（XDG_RUNTIME_DIR）中为端口 7000 创建锁文件：无法接收设备的"
+                         "状态报告 — 请检查该目录的权限后重新启动本工具");
+
     QTest::newRow("not an address") << Situation([=](Vanto_Widget *&w, std::unique_ptr<Vanto_Widget> &o) {
         makeWindow(w, o);
         typeAddress(*w, QStringLiteral("10.1"));

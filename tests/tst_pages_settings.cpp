@@ -422,7 +422,8 @@ void TestPagesSettings::saveOverDamagedFileSucceeds()
 }
 
 // A link by the file's name pointing elsewhere is replaced by the settings;
-// the file it pointed to keeps its contents.
+// the file it pointed to keeps its contents, is not read, and the user is
+// told that nothing else of the old file was kept.
 void TestPagesSettings::saveReplacesALinkRatherThanFollowingIt()
 {
     TempWorkDir dir;
@@ -439,12 +440,19 @@ void TestPagesSettings::saveReplacesALinkRatherThanFollowingIt()
     SimBench b;
     QVERIFY(b.start());
     button(b.w, "btn_page6_save_settings")->click();
-    QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
+    const QString path = QFileInfo(dir.file(FileName)).absoluteFilePath();
+    const QString why = path + QStringLiteral(": a link, not read; its other keys were not kept");
+    QCOMPARE(b.w.statusMessage(), QStringLiteral("Settings saved to %1 — the old file's other entries were not kept: %2")
+                                      .arg(path, why));
+    combo(b.w, "comboBox_language")->setCurrentIndex(1);
+    QCOMPARE(b.w.statusMessage(), QStringLiteral("设置已保存到 %1 — 旧文件中的其他条目未保留：%2").arg(path, why));
     QFile precious(target);
     QVERIFY(precious.open(QIODevice::ReadOnly));
     QCOMPARE(precious.readAll(), QByteArray("keep me\n"));
     QVERIFY(!QFileInfo(dir.file(FileName)).isSymLink());
-    QVERIFY(QSettings(dir.file(FileName), QSettings::IniFormat).contains("Page_Scale/Output_Format"));
+    const QByteArray saved = TestSupport::readBytes(dir.file(FileName));
+    QVERIFY(saved.contains("Output_Format"));
+    QVERIFY(!saved.contains("keep me"));
 }
 
 QTEST_MAIN(TestPagesSettings)

@@ -12,10 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,9 +52,38 @@ SettingsRecord fixtureRecord()
     return r;
 }
 
-// Everything the file holds (the device name is not in it).
+// What lies at the file's path before a save, and what the save must do.
+struct SaveCase {
+    enum Old { Nothing, OwnFile, OtherUsersFile, LinkToOtherUsersFile, OwnFileTooLarge };
+    Old old = Nothing;
+    mode_t oldMode = 0644;   // of the file, for the kinds that have one
+    mode_t umask = 022;
+    bool written = true;
+    mode_t newMode = 0644;   // when written
+    bool otherKeysKept = false;
+    bool noted = false;      // the caller is told the other keys are gone
+};
 
+constexpr uid_t OtherUser = 65534;
+const QByteArray OtherKeys = "[Notes]\nOperator=Jo\n";
+const QByteArray ForeignText = "[Secret]\nPassword=hunter2\n";
 
+mode_t modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the process's umask while it lives.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old); }
+
+private:
+    mode_t old;
+};
 
 // What a file changes on the record it is completed from.
 using RecordChange = std::function<void(SettingsRecord &)>;
@@ -58,6 +91,7 @@ using RecordChange = std::function<void(SettingsRecord &)>;
 } // namespace
 
 Q_DECLARE_METATYPE(RecordChange)
+Q_DECLARE_METATYPE(SaveCase)
 
 class TestSettingsFile : public QObject
 {
@@ -77,6 +111,8 @@ private slots:
     void loadCompletesFromDevice_data();
     void loadCompletesFromDevice();
     void unselectedValuesTakenFromDevice();
+    void saving_data();
+    void saving();
 };
 
 void TestSettingsFile::fixtureIsUtf8()
@@ -288,6 +324,105 @@ void TestSettingsFile::unselectedValuesTakenFromDevice()
     SettingsRecord untouched;
     QVERIFY(!SettingsFile::read(path, &untouched, &error));
     QVERIFY2(error.contains(QStringLiteral("Page_Scale/Output_Format")), qPrintable(error));
+}
+
+void TestSettingsFile::saving_data()
+{
+    QTest::addColumn<SaveCase>("c");
+    auto row = [](const char *name, SaveCase c) { QTest::newRow(name) << c; };
+    SaveCase c;
+
+    c = SaveCase();
+    c.umask = 022, c.newMode = 0644;
+    row("new file, umask 022", c);
+    c.umask = 077, c.newMode = 0600;
+    row("new file, umask 077", c);
+    c.umask = 002, c.newMode = 0664;
+    row("new file, umask 002", c);
+
+    c = SaveCase();
+    c.old = SaveCase::OwnFile, c.otherKeysKept = true;
+    c.oldMode = 0640, c.umask = 077, c.newMode = 0640;
+    row("own file keeps its mode 0640", c);
+    c.oldMode = 0666, c.umask = 022, c.newMode = 0666;
+    row("own file keeps its mode 0666", c);
+    c.oldMode = 0444, c.written = false;
+    row("own read-only file is refused", c);
+
+    c = SaveCase();
+    c.old = SaveCase::LinkToOtherUsersFile, c.noted = true;
+    row("link to another user's file: replaced, not read", c);
+    c.old = SaveCase::OtherUsersFile, c.oldMode = 0666;
+    row("another user's file: replaced, not read", c);
+    c.old = SaveCase::OwnFileTooLarge, c.oldMode = 0640;
+    row("own file over 1 MiB: replaced, not read", c);
+}
+
+void TestSettingsFile::saving()
+{
+    QFETCH(SaveCase, c);
+    const bool root = ::geteuid() == 0;
+    if (c.old == SaveCase::OtherUsersFile && !root)
+        QSKIP("another user's file takes root to make");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    const QString foreign = dir.filePath(QStringLiteral("foreign.ini"));
+    const QByteArray foreignPath = QFile::encodeName(foreign);
+
+    switch (c.old) {
+    case SaveCase::Nothing:
+        break;
+    case SaveCase::OwnFile:
+        QVERIFY(writeBytes(path, OtherKeys));
+        break;
+    case SaveCase::OwnFileTooLarge:
+        QVERIFY(writeBytes(path, OtherKeys + QByteArray(SettingsFile::MaxFileSize, ';')));
+        break;
+    case SaveCase::OtherUsersFile:
+        QVERIFY(writeBytes(path, ForeignText));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), OtherUser, OtherUser) == 0);
+        break;
+    case SaveCase::LinkToOtherUsersFile:
+        QVERIFY(writeBytes(foreign, ForeignText));
+        QVERIFY(!root || ::chown(foreignPath.constData(), OtherUser, OtherUser) == 0);
+        QVERIFY(QFile::link(foreign, path));
+        break;
+    }
+    if (c.old != SaveCase::Nothing && c.old != SaveCase::LinkToOtherUsersFile)
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), c.oldMode) == 0);
+    const QByteArray before = readBytes(path);
+
+    QString error, note = QStringLiteral("stale");
+    bool written = false;
+    {
+        ScopedUmask mask(c.umask);
+        written = SettingsFile::write(path, fixtureRecord(), &error, &note);
+    }
+    QCOMPARE(written, c.written);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("s.ini.")), QStringList());
+    if (!c.written) {
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(modeOf(path), c.oldMode);
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(note.isEmpty() != c.noted, qPrintable(note));
+
+    // A regular file of its own now, of the expected mode, with the settings.
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QString::number(modeOf(path), 8), QString::number(c.newMode, 8));
+    SettingsRecord back;
+    QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
+    compareFileFields(back, fixtureRecord());
+    const QByteArray after = readBytes(path);
+    QCOMPARE(after.contains("Operator=Jo"), c.otherKeysKept);
+    // Nothing of another user's file is copied, and that file stays as it was.
+    QVERIFY(!after.contains("hunter2"));
+    if (c.old == SaveCase::LinkToOtherUsersFile)
+        QCOMPARE(readBytes(foreign), ForeignText);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

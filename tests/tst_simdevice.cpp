@@ -2,6 +2,7 @@
 // on 127.0.0.2:7000, the "tool" on 127.0.0.1:7000, as they would on one machine.
 
 #include "fourscren.h"
+#include "port_sharing.h"
 #include "settings_record.h"
 #include "simdevice.h"
 #include "test_support.h"
@@ -24,7 +25,6 @@ namespace {
 const QHostAddress DeviceAddress(QStringLiteral("127.0.0.2"));
 const QHostAddress ToolAddress(QStringLiteral("127.0.0.1"));
 const QHostAddress OtherToolAddress(QStringLiteral("127.0.0.3"));
-constexpr auto Share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 constexpr int WaitMs = 3000;
 
 QByteArray bytes(const quint8 *buf, quint16 length)
@@ -174,7 +174,8 @@ private:
 void TestSimDevice::init()
 {
     tool = std::make_unique<QUdpSocket>();
-    QVERIFY2(tool->bind(ToolAddress, DevicePort, Share), qPrintable(tool->errorString()));
+    QString why;
+    QVERIFY2(bindSharedWithOwnUser(*tool, ToolAddress, DevicePort, &why), qPrintable(why));
 }
 
 void TestSimDevice::cleanup()

@@ -11,6 +11,12 @@ const QString LastDeviceKey = QStringLiteral("devices/last");
 const QString PositionKey = QStringLiteral("window/position");
 const QString ConfirmKey = QStringLiteral("actions/confirm");
 const QString PollKey = QStringLiteral("devices/poll_seconds");
+bool readOnlyRun = false;
+
+bool writable()
+{
+    return UserConfig::available() && !readOnlyRun;
+}
 } // namespace
 
 namespace UserConfig {
@@ -18,6 +24,11 @@ namespace UserConfig {
 bool available()
 {
     return !QCoreApplication::organizationName().isEmpty();
+}
+
+void setReadOnly(bool readOnly)
+{
+    readOnlyRun = readOnly;
 }
 
 QStringList scanAddresses()
@@ -37,7 +48,7 @@ QStringList scanAddresses()
 
 void setScanAddresses(const QStringList &addresses)
 {
-    if (available())
+    if (writable())
         QSettings().setValue(AddressesKey, addresses);
 }
 
@@ -51,7 +62,7 @@ QString lastDevice()
 
 void setLastDevice(const QString &address)
 {
-    if (available())
+    if (writable())
         QSettings().setValue(LastDeviceKey, address);
 }
 
@@ -68,7 +79,7 @@ bool windowPosition(QPoint *position)
 
 void setWindowPosition(const QPoint &position)
 {
-    if (available())
+    if (writable())
         QSettings().setValue(PositionKey, position);
 }
 
@@ -116,6 +127,11 @@ const Text PortHeld{"Another program holds port 7000: device reports cannot be r
                     "另一个程序占用了端口 7000：无法接收设备的状态报告 — 请关闭该程序后重新启动本工具"};
 const Text OtherCopy{"Another copy of this tool is running and receives the device reports — close one of them",
                      "本工具的另一个副本正在运行并接收设备的状态报告 — 请关闭其中一个"};
+const Text LockUnavailable{"This tool cannot create its lock file for port 7000 in the user's runtime folder "
+                           "(XDG_RUNTIME_DIR): device reports cannot be received — check that folder's "
+                           "permissions and restart this tool",
+                           "本工具无法在用户的运行时目录（XDG_RUNTIME_DIR）中为端口 7000 创建锁文件：无法接收设备的"
+                           "状态报告 — 请检查该目录的权限后重新启动本工具"};
 const Text NotAnswering{"The device at %1 is not answering", "设备 %1 没有应答"};
 const Text ListedSilent{" (not answering)", "（没有应答）"};
 const Text BadAddress{"Not a device address: \"%1\" — enter four numbers 0-255 with dots, like 192.168.1.20",

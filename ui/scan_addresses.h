@@ -14,6 +14,9 @@
 // user's files.
 namespace UserConfig {
 bool available();
+// For a run that must leave the user's configuration as it found it (the
+// demo): it is still read, never written.
+void setReadOnly(bool readOnly);
 QStringList scanAddresses();
 void setScanAddresses(const QStringList &addresses);
 QString lastDevice();
@@ -51,6 +54,7 @@ extern const Text NotSent;
 extern const Text ScanPortTaken;
 extern const Text PortHeld;
 extern const Text OtherCopy;
+extern const Text LockUnavailable;
 extern const Text NotAnswering;
 extern const Text ListedSilent;
 extern const Text BadAddress;

@@ -100,6 +100,8 @@ QPair<QString, QString> Vanto_Widget::port_problem() const
         return {network_text(NetworkTexts::PortHeld, true), network_text(NetworkTexts::PortHeld, false)};
     case Vanto7356_workdata::PortState::OtherCopyRunning:
         return {network_text(NetworkTexts::OtherCopy, true), network_text(NetworkTexts::OtherCopy, false)};
+    case Vanto7356_workdata::PortState::LockUnavailable:
+        return {network_text(NetworkTexts::LockUnavailable, true), network_text(NetworkTexts::LockUnavailable, false)};
     case Vanto7356_workdata::PortState::Bound:
         break;
     }

@@ -16,14 +16,19 @@ void Vanto_Widget::on_btn_page6_save_settings_clicked()
 {
     run_button_action(ui->btn_page6_save_settings, [this] {
         const QString path = QFileInfo(SettingsFile::defaultFileName()).absoluteFilePath();
-        QString why;
-        if (SettingsFile::write(path, record_from_widgets(), &why)) {
-            show_message(QString::fromUtf8(ActionTexts::SettingsSaved.english).arg(path),
-                         QString::fromUtf8(ActionTexts::SettingsSaved.chinese).arg(path));
-        } else {
+        QString why, note;
+        if (!SettingsFile::write(path, record_from_widgets(), &why, &note)) {
             show_message(QString::fromUtf8(ActionTexts::NotSaved.english).arg(why),
                          QString::fromUtf8(ActionTexts::NotSaved.chinese).arg(why));
+            return;
         }
+        QString en = QString::fromUtf8(ActionTexts::SettingsSaved.english).arg(path);
+        QString zh = QString::fromUtf8(ActionTexts::SettingsSaved.chinese).arg(path);
+        if (!note.isEmpty()) {
+            en += QString::fromUtf8(ActionTexts::OtherKeysDropped.english).arg(note);
+            zh += QString::fromUtf8(ActionTexts::OtherKeysDropped.chinese).arg(note);
+        }
+        show_message(en, zh);
     });
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+class QUdpSocket;
+
+// Binds a UDP socket so that sockets of the same user, and only those, may
+// bind the same port beside it: the simulator on 127.0.0.2:7000 beside the
+// tool on 0.0.0.0:7000, the tool's device socket beside its shared one. On
+// Linux that is SO_REUSEPORT without SO_REUSEADDR: the kernel lets sockets
+// share a port through SO_REUSEPORT only when they belong to one effective
+// user, while SO_REUSEADDR would let any local user bind the port, connect
+// to the device and take its reports. Elsewhere Qt's address sharing, as
+// before. False with the reason in `error`.
+bool bindSharedWithOwnUser(QUdpSocket &socket, const QHostAddress &address, quint16 port,
+                           QString *error = nullptr);
