@@ -190,8 +190,11 @@ int runBackup(Context &c)
         return r;
     if (const int r = readReport(c, session, &report))
         return r;
+    // The file says which device it came from, as the window's Save does.
+    const SettingsFile::SourceDevice source{ValueCodes::displayName(report.record.deviceName), session.address(),
+                                            report.firmwareText(), QDateTime::currentDateTimeUtc()};
     QString error;
-    if (!SettingsFile::write(c.args.at(1), shownRecord(report.record), &error))
+    if (!SettingsFile::write(c.args.at(1), shownRecord(report.record), &error, &source))
         return fail(DeviceSession::Failed, error);
     return 0;
 }

@@ -2,9 +2,12 @@
 
 #include "settings_record.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <optional>
 
 // The settings file: an INI file of 53 keys (see DeviceSettings::fileEntries)
 // that holds every setting of the settings record but the device name. The
@@ -18,6 +21,15 @@ QString defaultFileName();
 // Larger files are refused unread: no settings file comes near this.
 constexpr qint64 MaxFileSize = 1024 * 1024;
 
+// The device a file's settings were saved from, as the file's [Device]
+// group names it. Loading only reports it: it is no setting.
+struct SourceDevice {
+    QString name;
+    QString address;
+    QString firmware;
+    QDateTime saved; // UTC; invalid when the file does not say
+};
+
 // What a load found. Texts in English and Chinese, for the window.
 struct LoadResult {
     SettingsRecord record;
@@ -25,6 +37,7 @@ struct LoadResult {
     QStringList completedKeys; // keys the file lacked, taken from the device
     QString error;             // why the file was refused
     QString errorChinese;
+    std::optional<SourceDevice> source; // where the file says it came from
 };
 
 // Reads a file to send to a device. Every value the file holds is checked
@@ -53,7 +66,10 @@ QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord
 // Writes the record's settings under the 53 keys and keeps every other key
 // of an existing file. The new file replaces the old one in one step (a link
 // by that name is replaced, not followed). False with a reason when it could
-// not be written.
-bool write(const QString &path, const SettingsRecord &record, QString *error);
+// not be written. With `source` the file also names the device the settings
+// came from; without it an old file's [Device] group goes, since it would
+// name a device these settings need not come from.
+bool write(const QString &path, const SettingsRecord &record, QString *error,
+           const SourceDevice *source = nullptr);
 
 } // namespace SettingsFile

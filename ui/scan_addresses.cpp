@@ -10,6 +10,9 @@ const QString AddressesKey = QStringLiteral("scan/addresses");
 const QString LastDeviceKey = QStringLiteral("devices/last");
 const QString PositionKey = QStringLiteral("window/position");
 const QString ConfirmKey = QStringLiteral("actions/confirm");
+const QString SettingsFolderKey = QStringLiteral("files/folder");
+const QString LanguageKey = QStringLiteral("window/language");
+const QString StartScanKey = QStringLiteral("start/scan");
 } // namespace
 
 namespace UserConfig {
@@ -74,6 +77,36 @@ void setWindowPosition(const QPoint &position)
 bool confirmActions()
 {
     return !available() || QSettings().value(ConfirmKey, true).toBool();
+}
+
+QString settingsFolder()
+{
+    return available() ? QSettings().value(SettingsFolderKey).toString() : QString();
+}
+
+void setSettingsFolder(const QString &folder)
+{
+    if (available())
+        QSettings().setValue(SettingsFolderKey, folder);
+}
+
+int language()
+{
+    if (!available())
+        return 0;
+    const int index = QSettings().value(LanguageKey, 0).toInt();
+    return index == 1 ? 1 : 0;
+}
+
+void setLanguage(int index)
+{
+    if (available() && (index == 0 || index == 1))
+        QSettings().setValue(LanguageKey, index);
+}
+
+bool startScan()
+{
+    return !available() || QSettings().value(StartScanKey, true).toBool();
 }
 
 } // namespace UserConfig

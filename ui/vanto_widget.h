@@ -25,6 +25,10 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 
+namespace SettingsFile {
+struct SourceDevice;
+}
+
 namespace Ui {
 class Vanto_Widget;
 }
@@ -54,6 +58,10 @@ public:
     // Whether Load Defaults, Load Settings, Save to Custom and the network
     // Apply ask before they act (on unless the user turned it off).
     void setConfirmActions(bool on) { confirm_actions = on; }
+
+    // Scans once, as a press of SCANNING does, unless the user turned the
+    // start scan off in the configuration. The program calls it at start.
+    void scanAtStart();
 
 private slots:
     void on_btn_scan_clicked();
@@ -226,6 +234,8 @@ private:
     // Whole-device actions (pages/function_page.cpp): each reads the device
     // first, asks, runs the button frame and says how it ended.
     bool confirm(const QString &english, const QString &chinese);
+    // The question box itself (Yes, or Cancel by default), named for tests.
+    bool ask(const QString &english, const QString &chinese, const QString &objectName);
     std::optional<SettingsRecord> read_device_now();
     QString device_label() const;
     bool device_ready_for(const char *englishAction, const char *chineseAction);
@@ -234,6 +244,9 @@ private:
     void moved_device_answered();
     QString device_name_at(const QString &address) const;
     void update_pages_enabled();
+    // Settings file (pages/settings_file.cpp)
+    QString choose_settings_file(bool saving);
+    bool shown_source(SettingsFile::SourceDevice *source) const;
 
     Ui::Vanto_Widget *ui;
     FourScren *fourScren;
@@ -275,6 +288,8 @@ private:
     bool confirm_actions = true;
     // The selected device's settings as its last report showed them.
     std::optional<SettingsRecord> device_shown;
+    QString device_firmware; // as the same report gave it
+    QString settings_folder; // where the settings file dialog opens
     // A device given a new address that the tool is looking for.
     QString moving_from;
     QString moving_to;
