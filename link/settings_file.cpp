@@ -75,17 +75,18 @@ std::optional<SourceDevice> readSource(QSettings &file)
     return d;
 }
 
+// What an older file said of its source goes either way.
 void writeSource(QSettings &file, const SourceDevice *source)
 {
-    if (!source) {
-        file.remove(SourceGroup);
+    file.remove(SourceGroup);
+    if (!source)
         return;
-    }
     file.beginGroup(SourceGroup);
     file.setValue(SourceName, source->name);
     file.setValue(SourceAddress, source->address);
     file.setValue(SourceFirmware, source->firmware);
-    file.setValue(SourceSaved, source->saved.toUTC().toString(Qt::ISODate));
+    if (source->saved.isValid())
+        file.setValue(SourceSaved, source->saved.toUTC().toString(Qt::ISODate));
     file.endGroup();
 }
 
