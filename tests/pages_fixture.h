@@ -463,7 +463,7 @@ public:
 };
 
 // Makes a temporary directory the working directory for one test, where the
-// window keeps its settings file, and restores the old one afterwards.
+// settings file dialog opens at first, and restores the old one afterwards.
 class TempWorkDir
 {
 public:
