@@ -301,22 +301,37 @@ void TestCtl::fileRoundTrip()
 
 void TestCtl::fileReadingRules_data()
 {
+    // A file for a device with no report to complete it: every key must be
+    // there, and every value inside its list, range or text limit; one that
+    // is not refuses the whole file, naming its key.
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value"); // invalid: the key is removed
     QTest::addColumn<int>("index");      // expected list index
     QTest::addColumn<QString>("text");   // expected text, for a text key
+    QTest::addColumn<QString>("refusal"); // in the error; empty: read
 
-    QTest::newRow("list key missing") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant() << 0 << QString();
-    QTest::newRow("not a number") << "Page_Scale/Output_Format" << QVariant("abc") << 0 << QString();
-    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99) << -1 << QString();
-    QTest::newRow("negative") << "Page_Overlay/Umd_Postion_Line_1" << QVariant(-3) << -1 << QString();
-    QTest::newRow("meter position 2") << "Page_Audio/Audio_Postion_Line_4" << QVariant(2) << -1 << QString();
-    QTest::newRow("last colour") << "Page_Overlay/Umd_Back_Color_Line_4" << QVariant(15) << 15 << QString();
-    QTest::newRow("layout low 8 bits") << "Page_Scale/Output_Layouts" << QVariant(300) << 44 << QString();
-    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant() << 0 << QString();
-    QTest::newRow("UMD text missing") << "Page_Overlay/Umd_Char_Line_4" << QVariant() << 0 << QString();
-    QTest::newRow("UMD text cut to 16") << "Page_Overlay/Umd_Char_Line_1" << QVariant("ABCDEFGHIJKLMNOPQRST") << 0
-                                        << "ABCDEFGHIJKLMNOP";
+    QTest::newRow("list key missing") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant() << 0 << QString()
+                                      << "holds 52 of 53 settings";
+    QTest::newRow("list without selection") << "Page_Audio/Audio_In_Ch_Line_2" << QVariant(-1) << 0 << QString()
+                                            << "holds 52 of 53 settings";
+    QTest::newRow("not a number") << "Page_Scale/Output_Format" << QVariant("abc") << 0 << QString()
+                                  << "Page_Scale/Output_Format=abc is not a number from 0 to 15";
+    QTest::newRow("colour out of range") << "Page_Input/Input_Text_Color_Line_3" << QVariant(99) << 0 << QString()
+                                         << "Page_Input/Input_Text_Color_Line_3=99 is not a number from 0 to 15";
+    QTest::newRow("negative") << "Page_Overlay/Umd_Postion_Line_1" << QVariant(-3) << 0 << QString()
+                              << "Page_Overlay/Umd_Postion_Line_1=-3 is not a number from 0 to 2";
+    QTest::newRow("meter position 2") << "Page_Audio/Audio_Postion_Line_4" << QVariant(2) << 0 << QString()
+                                      << "Page_Audio/Audio_Postion_Line_4=2 is not a number from 0 to 1";
+    QTest::newRow("last colour") << "Page_Overlay/Umd_Back_Color_Line_4" << QVariant(15) << 15 << QString()
+                                 << QString();
+    QTest::newRow("layout over 19") << "Page_Scale/Output_Layouts" << QVariant(300) << 0 << QString()
+                                    << "Page_Scale/Output_Layouts=300 is not a number from 0 to 19";
+    QTest::newRow("layout missing") << "Page_Scale/Output_Layouts" << QVariant() << 0 << QString()
+                                    << "holds 52 of 53 settings";
+    QTest::newRow("UMD text missing") << "Page_Overlay/Umd_Char_Line_4" << QVariant() << 0 << QString()
+                                      << "holds 52 of 53 settings";
+    QTest::newRow("UMD text over 16") << "Page_Overlay/Umd_Char_Line_1" << QVariant("ABCDEFGHIJKLMNOPQRST") << 0
+                                      << QString() << "is longer than 16 characters";
 }
 
 void TestCtl::fileReadingRules()
@@ -325,6 +340,7 @@ void TestCtl::fileReadingRules()
     QFETCH(QVariant, value);
     QFETCH(int, index);
     QFETCH(QString, text);
+    QFETCH(QString, refusal);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -344,6 +360,11 @@ void TestCtl::fileReadingRules()
     }
 
     SettingsRecord r;
+    if (!refusal.isEmpty()) {
+        QVERIFY(!SettingsFile::read(path, &r, &error));
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        return;
+    }
     QVERIFY2(SettingsFile::read(path, &r, &error), qPrintable(error));
     SettingsRecord want = unusualRecord();
     for (const DeviceSettings::FileEntry &e : DeviceSettings::fileEntries()) {
