@@ -497,6 +497,7 @@ public:
 
     int shown = 0;           // times the dialog was found open
     QString title;
+    QString acceptText;      // its Save or Open button
     QString offered;         // the file it offered, with its folder
     QString folder;          // the folder it opened in
     bool saving = false;     // a save dialog, else an open dialog
@@ -523,6 +524,7 @@ private:
                 return;
             }
             title = dialog->windowTitle();
+            acceptText = dialog->labelText(QFileDialog::Accept);
             offered = dialog->selectedFiles().value(0);
             folder = dialog->directory().absolutePath();
             saving = dialog->acceptMode() == QFileDialog::AcceptSave;

@@ -172,13 +172,16 @@ void TestPagesSettings::dialogOffersTheUsualFile_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<bool>("saving");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("acceptText");
     QTest::addColumn<QString>("said");
-    QTest::newRow("save, English") << "btn_page6_save_settings" << 0 << true << "Save Settings"
+    QTest::newRow("save, English") << "btn_page6_save_settings" << 0 << true << "Save Settings" << "Save"
                                    << "Save Settings cancelled";
-    QTest::newRow("save, Chinese") << "btn_page6_save_settings" << 1 << true << "保存设置" << "已取消保存设置";
-    QTest::newRow("load, English") << "btn_page6_load_settings" << 0 << false << "Load Settings"
+    QTest::newRow("save, Chinese") << "btn_page6_save_settings" << 1 << true << "保存设置" << "保存"
+                                   << "已取消保存设置";
+    QTest::newRow("load, English") << "btn_page6_load_settings" << 0 << false << "Load Settings" << "Open"
                                    << "Load Settings cancelled";
-    QTest::newRow("load, Chinese") << "btn_page6_load_settings" << 1 << false << "加载设置" << "已取消加载设置";
+    QTest::newRow("load, Chinese") << "btn_page6_load_settings" << 1 << false << "加载设置" << "打开"
+                                   << "已取消加载设置";
 }
 
 void TestPagesSettings::dialogOffersTheUsualFile()
@@ -187,6 +190,7 @@ void TestPagesSettings::dialogOffersTheUsualFile()
     QFETCH(int, language);
     QFETCH(bool, saving);
     QFETCH(QString, title);
+    QFETCH(QString, acceptText);
     QFETCH(QString, said);
 
     TempWorkDir dir;
@@ -203,6 +207,7 @@ void TestPagesSettings::dialogOffersTheUsualFile()
     QVERIFY(!choice.native); // Qt's own dialog, found and driven like any window
     QCOMPARE(choice.saving, saving);
     QCOMPARE(choice.title, title);
+    QCOMPARE(choice.acceptText, acceptText);
     // The working folder at first, and the usual name.
     QCOMPARE(choice.folder, QFileInfo(dir.path()).absoluteFilePath());
     QCOMPARE(choice.offered, QFileInfo(dir.file(FileName)).absoluteFilePath());
