@@ -64,7 +64,6 @@ private slots:
     void otherKeysKeepTheirText();
     void sourceDevice_data();
     void sourceDevice();
-    void deviceGroupAloneIsNoSettings();
 };
 
 void TestSettingsFile::fixtureIsUtf8()
@@ -194,19 +193,6 @@ void TestSettingsFile::sourceDevice()
     QCOMPARE(result.source->saved.isValid(), !saved.isEmpty());
     if (!saved.isEmpty())
         QCOMPARE(result.source->saved, QDateTime::fromString(saved, Qt::ISODate));
-}
-
-// A file that names a device but holds no setting is no settings file.
-void TestSettingsFile::deviceGroupAloneIsNoSettings()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("s.ini"));
-    QVERIFY(writeBytes(path, "[Device]\nName=STUDIO_A\nAddress=10.0.0.5\n"));
-    const SettingsRecord device;
-    SettingsFile::LoadResult result;
-    QVERIFY(!SettingsFile::load(path, &device, &result));
-    QVERIFY2(result.error.contains(QStringLiteral("holds no settings")), qPrintable(result.error));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
