@@ -172,5 +172,7 @@ int main(int argc, char *argv[])
     w.show();
     if (demoDevice)
         QTimer::singleShot(0, w.findChild<QPushButton *>(QStringLiteral("btn_scan")), &QPushButton::click);
+    else
+        QTimer::singleShot(0, &w, &Vanto_Widget::scanAtStart);
     return app.exec();
 }

@@ -300,8 +300,11 @@ int runBackup(Context &c)
         return r;
     if (const int r = readReport(c, session, &report))
         return r;
+    // The file says which device it came from, as the window's Save does.
+    const SettingsFile::SourceDevice source{ValueCodes::displayName(report.record.deviceName), session.address(),
+                                            report.firmwareText(), QDateTime::currentDateTimeUtc()};
     QString error, note;
-    if (!SettingsFile::write(c.args.at(1), shownRecord(report.record), &error, &note))
+    if (!SettingsFile::write(c.args.at(1), shownRecord(report.record), &error, &source, &note))
         return fail(DeviceSession::Failed, error);
     if (!note.isEmpty())
         tell(QStringLiteral("note: %1").arg(note));

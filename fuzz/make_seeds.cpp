@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMetaObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 using namespace ValueCodes;
@@ -210,6 +212,13 @@ void settingsFileSeeds(const SimDevice &device)
         Vanto_Widget window;
         QMetaObject::invokeMethod(&window, "reading_device_information", Qt::DirectConnection,
                                   Q_ARG(QByteArray, device.statusReportFrame()));
+        // Save asks for its file: the one the dialog offers, in this folder.
+        QTimer accept;
+        QObject::connect(&accept, &QTimer::timeout, [] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        accept.start(10);
         QMetaObject::invokeMethod(&window, "on_btn_page6_save_settings_clicked", Qt::DirectConnection);
     }
     QDir::setCurrent(here);

@@ -63,6 +63,40 @@ bool replaceFile(const QString &from, const QString &to, QString *why)
 #endif
 }
 
+// The group that names the device a file came from, and its keys.
+const QString SourceGroup = QStringLiteral("Device");
+const QString SourceName = QStringLiteral("Name");
+const QString SourceAddress = QStringLiteral("Address");
+const QString SourceFirmware = QStringLiteral("Firmware");
+const QString SourceSaved = QStringLiteral("Saved");
+
+std::optional<SourceDevice> readSource(QSettings &file)
+{
+    file.beginGroup(SourceGroup);
+    SourceDevice d{file.value(SourceName).toString(), file.value(SourceAddress).toString(),
+                   file.value(SourceFirmware).toString(),
+                   QDateTime::fromString(file.value(SourceSaved).toString(), Qt::ISODate)};
+    file.endGroup();
+    if (d.name.isEmpty() && d.address.isEmpty())
+        return std::nullopt;
+    return d;
+}
+
+// What an older file said of its source goes either way.
+void writeSource(QSettings &file, const SourceDevice *source)
+{
+    file.remove(SourceGroup);
+    if (!source)
+        return;
+    file.beginGroup(SourceGroup);
+    file.setValue(SourceName, source->name);
+    file.setValue(SourceAddress, source->address);
+    file.setValue(SourceFirmware, source->firmware);
+    if (source->saved.isValid())
+        file.setValue(SourceSaved, source->saved.toUTC().toString(Qt::ISODate));
+    file.endGroup();
+}
+
 bool anyKey(const QSettings &file, const QVector<FileEntry> &entries)
 {
     for (const FileEntry &e : entries)
@@ -301,6 +335,7 @@ bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
     result->record = r;
     result->fromFile = held;
     result->completedKeys = lacking;
+    result->source = readSource(*file);
     result->error.clear();
     result->errorChinese.clear();
     return true;
@@ -335,7 +370,8 @@ QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord
     return out;
 }
 
-bool write(const QString &path, const SettingsRecord &record, QString *error, QString *note)
+bool write(const QString &path, const SettingsRecord &record, QString *error, const SourceDevice *source,
+           QString *note)
 {
     if (note)
         note->clear();
@@ -376,6 +412,7 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, QS
             else
                 file->setValue(e.key, v.index);
         }
+        writeSource(*file, source);
         file->sync();
         // A damaged old file reads with a format error; only a failed write counts.
         if (file->status() == QSettings::AccessError)

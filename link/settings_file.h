@@ -2,9 +2,12 @@
 
 #include "settings_record.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <optional>
 
 // The settings file: an INI file of 53 keys (see DeviceSettings::fileEntries)
 // that holds every setting of the settings record but the device name. The
@@ -18,6 +21,15 @@ QString defaultFileName();
 // Larger files are refused unread: no settings file comes near this.
 constexpr qint64 MaxFileSize = 1024 * 1024;
 
+// The device a file's settings were saved from, as the file's [Device]
+// group names it. Loading only reports it: it is no setting.
+struct SourceDevice {
+    QString name;
+    QString address;
+    QString firmware;
+    QDateTime saved; // UTC; invalid when the file does not say
+};
+
 // What a load found. Texts in English and Chinese, for the window.
 struct LoadResult {
     SettingsRecord record;
@@ -25,6 +37,7 @@ struct LoadResult {
     QStringList completedKeys; // keys the file lacked, taken from the device
     QString error;             // why the file was refused
     QString errorChinese;
+    std::optional<SourceDevice> source; // where the file says it came from
 };
 
 // Reads a file to send to a device. Every value the file holds is checked
@@ -58,7 +71,11 @@ QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord
 // reason when nothing was written. When the old file's other keys could not
 // be kept (not a regular file of the user's own, over MaxFileSize bytes,
 // unreadable), the file is written all the same and `note` says why they
-// are gone; otherwise `note` is left empty.
-bool write(const QString &path, const SettingsRecord &record, QString *error, QString *note = nullptr);
+// are gone; otherwise `note` is left empty. With `source` the file also
+// names the device the settings came from; without it an old file's
+// [Device] group goes, since it would name a device these settings need not
+// come from.
+bool write(const QString &path, const SettingsRecord &record, QString *error,
+           const SourceDevice *source = nullptr, QString *note = nullptr);
 
 } // namespace SettingsFile

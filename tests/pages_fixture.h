@@ -23,15 +23,19 @@
 #include "vanto_widget.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QTest>
 
@@ -461,7 +465,7 @@ public:
 };
 
 // Makes a temporary directory the working directory for one test, where the
-// window keeps its settings file, and restores the old one afterwards.
+// settings file dialog opens at first, and restores the old one afterwards.
 class TempWorkDir
 {
 public:
@@ -478,6 +482,80 @@ private:
     QTemporaryDir dir;
     QString old;
     bool entered = false;
+};
+
+// Answers the settings-file dialog the next button opens, as a user would:
+// takes the file it offers, picks `path` instead, or cancels. The question
+// that follows a save over an existing file is answered `replace` (Yes or
+// Cancel); a message of the dialog's own (a file that does not exist) is
+// closed. Once it has chosen, the dialog showing again is cancelled. Keeps
+// what the dialog offered.
+class FileChoice
+{
+public:
+    enum Action { TakeOffered, Cancel };
+    explicit FileChoice(Action action, bool replace = true) : FileChoice(QString(), action, replace) {}
+    explicit FileChoice(const QString &path, bool replace = true) : FileChoice(path, TakeOffered, replace) {}
+
+    int shown = 0;           // times the dialog was found open
+    QString title;
+    QString acceptText;      // its Save or Open button
+    QString offered;         // the file it offered, with its folder
+    QString folder;          // the folder it opened in
+    bool saving = false;     // a save dialog, else an open dialog
+    bool native = true;
+    QString replaceQuestion; // the question about an existing file, if asked
+    QStringList messages;    // the dialog's own messages
+
+private:
+    FileChoice(const QString &path, Action action, bool replace) : pick(path), action(action), replace(replace)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+        timer.start();
+    }
+
+    void look()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (dialog->objectName() != QLatin1String("dialog_settings_file"))
+                return;
+            if (shown++ > 0) { // still or again open after the choice
+                dialog->reject();
+                return;
+            }
+            title = dialog->windowTitle();
+            acceptText = dialog->labelText(QFileDialog::Accept);
+            offered = dialog->selectedFiles().value(0);
+            folder = dialog->directory().absolutePath();
+            saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+            native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            if (action == Cancel) {
+                dialog->reject();
+                return;
+            }
+            if (!pick.isEmpty())
+                dialog->selectFile(pick);
+            // What its Save or Open button does. Queued: the dialog may ask
+            // something in turn, and this timer must be free to see it.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (box->objectName() == QLatin1String("dialog_replace_file")) {
+                replaceQuestion = box->text();
+                box->findChild<QPushButton *>(replace ? QStringLiteral("button_yes")
+                                                      : QStringLiteral("button_cancel"))->click();
+            } else if (box->objectName() != QLatin1String("dialog_confirm") && shown > 0) {
+                messages << box->text();
+                box->reject();
+            }
+        }
+    }
+
+    QString pick;
+    Action action;
+    bool replace;
+    QTimer timer;
 };
 
 } // namespace Pages

@@ -1,9 +1,13 @@
-// The program as a user starts it: options that need no display, and a
-// screenshot run that ends on its own when no device answers.
+// The program as a user starts it: options that need no display, a
+// screenshot run that ends on its own when no device answers, and the
+// language chosen last at start. Each run keeps its user configuration in a
+// temporary folder (XDG_CONFIG_HOME).
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +75,22 @@ bool hasFrameDumps(const QString &output)
 
 const QString ConfigFile = QStringLiteral("config/QX7316/QUAD SPLIT Configuration.conf");
 
+// A display-less environment whose user configuration, in `config`, holds
+// `conf` (INI text). Without a scan at start unless it says otherwise: a
+// test never broadcasts.
+QProcessEnvironment withConfig(const QTemporaryDir &config, const QByteArray &conf = QByteArray())
+{
+    const QString folder = config.filePath(QStringLiteral("QX7316"));
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/QUAD SPLIT Configuration.conf"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(conf.contains("[start]") ? conf : conf + "\n[start]\nscan=false\n");
+    QProcessEnvironment env = headless();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    return env;
+}
+
 } // namespace
 
 class TestApp : public QObject
@@ -86,6 +106,7 @@ private slots:
     void frameDumps();
     void demoLeavesTheConfiguration_data();
     void demoLeavesTheConfiguration();
+    void startsInTheLanguageChosenLast();
 };
 
 void TestApp::textOptionsNeedNoDisplay_data()
@@ -114,7 +135,7 @@ void TestApp::screenshotWithoutDeviceGivesUp()
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
     const Run r = run({QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-timeout"),
                        QStringLiteral("500")},
-                      session(dir));
+                      withConfig(dir));
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QLatin1String("No device answered")), qPrintable(r.err));
@@ -205,6 +226,28 @@ void TestApp::demoLeavesTheConfiguration()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
     }
+}
+
+// The demo's window, once as a first start and once with Chinese chosen
+// last time: the two pictures differ (the same start twice gives the same
+// picture), and the choice is still there afterwards.
+void TestApp::startsInTheLanguageChosenLast()
+{
+    QImage shots[2];
+    for (int language = 0; language < 2; ++language) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString shot = dir.filePath(QStringLiteral("shot.png"));
+        const QByteArray conf = language ? QByteArray("[window]\nlanguage=1\n") : QByteArray();
+        const Run r = run({QStringLiteral("--demo"), QStringLiteral("--screenshot"), shot}, withConfig(dir, conf));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(shots[language].load(shot));
+        const QSettings kept(dir.filePath(QStringLiteral("QX7316/QUAD SPLIT Configuration.conf")),
+                             QSettings::IniFormat);
+        QCOMPARE(kept.value(QStringLiteral("window/language"), 0).toInt(), language);
+    }
+    QCOMPARE(shots[0].size(), shots[1].size());
+    QVERIFY(shots[0] != shots[1]);
 }
 
 QTEST_GUILESS_MAIN(TestApp)

@@ -1008,7 +1008,7 @@ void TestCtl::backupRestoreRoundTrip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("backup.ini"));
-    Sim a(DeviceAddress);
+    Sim a(DeviceAddress, QStringLiteral("STUDIO_A"));
     QVERIFY(a.started);
     // A report's UMD text reads as UTF-8, as the window reads it, so only
     // ASCII comes back from the device unchanged.
@@ -1016,9 +1016,22 @@ void TestCtl::backupRestoreRoundTrip()
     state.umd[1].text = QStringLiteral("Cam 2 ~!");
     QVERIFY(a.setRecord(state));
 
+    QDateTime before = QDateTime::currentDateTimeUtc();
+    before = before.addMSecs(-before.time().msec()); // the file keeps whole seconds
     Run r = ctl({"backup", "127.0.0.2", file});
     QVERIFY2(r.code == 0, qPrintable(describe(r)));
     QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>{readAllRequest()});
+
+    // The file names the device, as the window's Save does.
+    {
+        QSettings plain(file, QSettings::IniFormat);
+        QCOMPARE(plain.value("Device/Name").toString(), QStringLiteral("STUDIO_A"));
+        QCOMPARE(plain.value("Device/Address").toString(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(plain.value("Device/Firmware").toString(), QStringLiteral("Ver 1.2.3.4"));
+        const QDateTime saved = QDateTime::fromString(plain.value("Device/Saved").toString(), Qt::ISODate);
+        QVERIFY2(saved >= before && saved <= QDateTime::currentDateTimeUtc(),
+                 qPrintable(plain.value("Device/Saved").toString()));
+    }
 
     // The file holds what the device reported, as the window shows it.
     SettingsRecord fromFile;
@@ -1068,13 +1081,17 @@ void TestCtl::backupLoadsInTheWindow()
     QVERIFY2(SettingsFile::read(file, &fromFile, &error), qPrintable(error));
     QCOMPARE(fromFile.encode(), state.encode());
 
-    // The window's own Load Settings sends the very same record.
+    // The window's own Load Settings sends the very same record, and says
+    // which device the file came from.
     SimBench bench;
     QVERIFY(bench.start());
+    FileChoice choice(file);
     button(bench.w, QStringLiteral("btn_page6_load_settings"))->click();
     QVERIFY(bench.waitFrames(2));
     const QList<QByteArray> sent = withoutReadAlls(bench.framesAfterQuiet());
     QCOMPARE(sent, QList<QByteArray>{blockFrame(0xA6, fromFile.encode())});
+    QVERIFY2(bench.w.statusMessage().contains(QStringLiteral(" (saved from QUAD SPLIT (127.0.0.2) on ")),
+             qPrintable(bench.w.statusMessage()));
 }
 
 using PortSituation = std::function<bool(TestSupport::ScopedEnvironment &, const QString &dir,

@@ -286,7 +286,8 @@ void TestMainWindow::startState()
     QCOMPARE(w->size(), QSize(1120, 650));
     QCOMPARE(w->windowTitle(), QStringLiteral("QX5862"));
 
-    // Only the title bar, the scan button, the device list and the divider show.
+    // Only the title bar, the scan button, the device list, the divider and
+    // the language (it can be chosen before any device is found) show.
     QStringList shown;
     const auto children = w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (const QWidget *child : children) {
@@ -299,10 +300,11 @@ void TestMainWindow::startState()
         shown << child->objectName();
     }
     shown.sort();
-    QCOMPARE(shown, QStringList({"btn_scan", "comboBox_devName", "line", "widget"}));
+    QCOMPARE(shown, QStringList({"btn_scan", "comboBox_devName", "comboBox_language", "label_language", "line",
+                                 "widget"}));
 
     for (const char *name : {"btn_status", "btn_scaling", "btn_overlay", "btn_audio_meter", "btn_staus_display",
-                             "btn_func", "groupBox", "stackedWidget", "label_language", "comboBox_language",
+                             "btn_func", "groupBox", "stackedWidget",
                              "label_version", "line_2", "btn_mode17", "btn_mode18", "btn_mode19", "btn_mode20",
                              "label_page6_setting", "comboBox_page6_setting", "btn_page6_apply_2"})
         QVERIFY2(find(w, QLatin1String(name))->isHidden(), name);

@@ -87,6 +87,8 @@ private slots:
     void questionGuardsEveryAction();
     void silentDeviceGetsNothing_data();
     void silentDeviceGetsNothing();
+    void loadSaysWhereTheFileCameFrom_data();
+    void loadSaysWhereTheFileCameFrom();
     void addressOfAnotherListedDeviceIsRefused();
     void deviceThatKeepsItsAddressIsFoundThere();
 };
@@ -127,6 +129,7 @@ void TestPagesConfirm::questionGuardsEveryAction()
     const SettingsRecord before = b.sim.record();
 
     Answer reply(answer);
+    FileChoice file(FileChoice::TakeOffered); // Load Settings asks for its file first
     button(b.w, a.button)->click();
     QVERIFY(reply.asked());
     QVERIFY2(reply.question.contains(QString::fromUtf8(a.asks)), qPrintable(reply.question));
@@ -176,11 +179,68 @@ void TestPagesConfirm::silentDeviceGetsNothing()
     b.sim.setMute(true);
 
     Answer reply(QStringLiteral("button_yes"));
+    FileChoice file(FileChoice::TakeOffered);
     button(b.w, a.button)->click();
     QVERIFY(!reply.asked());
     QCOMPARE(withoutReadAlls(b.framesAfterQuiet()), QList<QByteArray>());
     QVERIFY2(b.w.statusMessage().contains(QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering — nothing was sent")),
              qPrintable(b.w.statusMessage()));
+}
+
+void TestPagesConfirm::loadSaysWhereTheFileCameFrom_data()
+{
+    // The file's [Device] group, in the question and in the line after the
+    // load; %T stands for the time saved as this machine's clock shows it.
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("asked");  // empty: nothing about a source
+    QTest::addColumn<QString>("said");
+    const QByteArray studio = "[Device]\nName=STUDIO_A\nAddress=10.0.0.5\nFirmware=Ver 1.2.3.4\n";
+    const QByteArray dated = studio + "Saved=2026-12-16T10:20:00Z\n";
+    QTest::newRow("dated, English") << dated << 0 << "\nThe file was saved from STUDIO_A (10.0.0.5) on %T.\n"
+                                    << " (saved from STUDIO_A (10.0.0.5) on %T)";
+    QTest::newRow("dated, Chinese") << dated << 1 << "\n该文件于 %T 保存自 STUDIO_A (10.0.0.5)。\n"
+                                    << "（于 %T 保存自 STUDIO_A (10.0.0.5)）";
+    QTest::newRow("undated") << studio << 0 << "\nThe file was saved from STUDIO_A (10.0.0.5).\n"
+                             << " (saved from STUDIO_A (10.0.0.5))";
+    QTest::newRow("no group") << QByteArray() << 0 << "" << "";
+}
+
+void TestPagesConfirm::loadSaysWhereTheFileCameFrom()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(int, language);
+    QFETCH(QString, asked);
+    QFETCH(QString, said);
+    const QString when = QDateTime::fromString(QStringLiteral("2026-12-16T10:20:00Z"), Qt::ISODate)
+                             .toLocalTime()
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    asked.replace(QLatin1String("%T"), when);
+    said.replace(QLatin1String("%T"), when);
+
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    // One setting away from the device's: the layout.
+    QVERIFY(TestSupport::writeBytes(dir.file(FileName), group + "[Page_Scale]\nOutput_Layouts=4\n"));
+    SimBench b;
+    b.w.setConfirmActions(true);
+    QVERIFY(b.start());
+    combo(b.w, "comboBox_language")->setCurrentIndex(language);
+
+    Answer reply(QStringLiteral("button_yes"));
+    FileChoice file(FileChoice::TakeOffered);
+    button(b.w, "btn_page6_load_settings")->click();
+
+    QVERIFY(reply.asked());
+    QVERIFY(b.waitFrames(2));
+    QCOMPARE(codeOf(withoutReadAlls(b.framesAfterQuiet()).value(0)), quint8(0xA6));
+    if (asked.isEmpty()) {
+        QVERIFY2(!reply.question.contains(QStringLiteral("saved from")), qPrintable(reply.question));
+        QVERIFY2(!b.w.statusMessage().contains(QStringLiteral("saved from")), qPrintable(b.w.statusMessage()));
+        return;
+    }
+    QVERIFY2(reply.question.contains(asked), qPrintable(reply.question));
+    QVERIFY2(b.w.statusMessage().contains(said), qPrintable(b.w.statusMessage()));
 }
 
 // Gives the loopback interface of this test's own network namespace the

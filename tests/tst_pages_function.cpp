@@ -347,14 +347,18 @@ void TestPagesFunction::nestedPressesHoldTheGuard()
     button(w, "btn_mode3")->click();
     combo(w, "comboBox_page3_text_color_2")->setCurrentIndex(6);
     combo(w, "comboBox_page4_channel_3")->setCurrentIndex(4);
-    button(w, "btn_page6_save_settings")->click();
+    {
+        FileChoice file(FileChoice::TakeOffered);
+        button(w, "btn_page6_save_settings")->click();
+    }
     QVERIFY(QFileInfo::exists(dir.file(QStringLiteral("userSettings_qx7316.ini"))));
     // The device moves away from the file, so loading it has something to send.
     combo(w, "comboBox_page2_output_format")->setCurrentIndex(6);
     QVERIFY(b.settle());
     b.frames.clear();
 
-    // Load Settings pressed 50 ms into Load Defaults' wait.
+    // Load Settings pressed 50 ms into Load Defaults' wait; its file taken as offered.
+    FileChoice file(FileChoice::TakeOffered);
     QTimer::singleShot(50, &b.w, [&w] { button(w, "btn_page6_load_settings")->click(); });
     button(w, "btn_page6_load_defaults")->click();
     QVERIFY(b.waitFrames(4));

@@ -1,9 +1,13 @@
-// The settings file, in a temporary working directory: what Save writes,
-// that Load brings every page back and sends it as one record, and what
-// happens with a file that is missing, damaged or cannot be written.
+// The settings file, through the real file dialog, in a temporary working
+// directory: where the dialog opens and what it offers, what Save writes
+// (the device it came from included), that Load brings every page back and
+// sends it as one record, and what happens with a file that is missing,
+// damaged, already there or cannot be written.
 
+#include "look.h"
 #include "pages_fixture.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 
 using namespace Pages;
@@ -143,6 +147,12 @@ class TestPagesSettings : public QObject
     Q_OBJECT
 
 private slots:
+    void dialogOffersTheUsualFile_data();
+    void dialogOffersTheUsualFile();
+    void fileGoesWhereChosenAndTheFolderIsOfferedNext();
+    void existingFileIsReplacedOnlyWhenConfirmed_data();
+    void existingFileIsReplacedOnlyWhenConfirmed();
+    void fileNamesTheDeviceItCameFrom();
     void saveThenLoadBringsEverythingBack();
     void fileHoldsTheKeysAsSpelled();
     void longUmdTextIsRefused();
@@ -155,6 +165,173 @@ private slots:
     void saveReplacesALinkRatherThanFollowingIt();
 };
 
+void TestPagesSettings::dialogOffersTheUsualFile_data()
+{
+    // Each button's dialog in each language; cancelled, it does nothing and says so.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("acceptText");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("save, English") << "btn_page6_save_settings" << 0 << true << "Save Settings" << "Save"
+                                   << "Save Settings cancelled";
+    QTest::newRow("save, Chinese") << "btn_page6_save_settings" << 1 << true << "保存设置" << "保存"
+                                   << "已取消保存设置";
+    QTest::newRow("load, English") << "btn_page6_load_settings" << 0 << false << "Load Settings" << "Open"
+                                   << "Load Settings cancelled";
+    QTest::newRow("load, Chinese") << "btn_page6_load_settings" << 1 << false << "加载设置" << "打开"
+                                   << "已取消加载设置";
+}
+
+void TestPagesSettings::dialogOffersTheUsualFile()
+{
+    QFETCH(QString, button);
+    QFETCH(int, language);
+    QFETCH(bool, saving);
+    QFETCH(QString, title);
+    QFETCH(QString, acceptText);
+    QFETCH(QString, said);
+
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    SimBench b;
+    QVERIFY(b.start());
+    combo(b.w, "comboBox_language")->setCurrentIndex(language);
+    const SettingsRecord before = b.sim.record();
+
+    FileChoice choice(FileChoice::Cancel);
+    Pages::button(b.w, button)->click();
+
+    QCOMPARE(choice.shown, 1);
+    QVERIFY(!choice.native); // Qt's own dialog, found and driven like any window
+    QCOMPARE(choice.saving, saving);
+    QCOMPARE(choice.title, title);
+    QCOMPARE(choice.acceptText, acceptText);
+    // The working folder at first, and the usual name.
+    QCOMPARE(choice.folder, QFileInfo(dir.path()).absoluteFilePath());
+    QCOMPARE(choice.offered, QFileInfo(dir.file(FileName)).absoluteFilePath());
+
+    QCOMPARE(b.w.statusMessage(), said);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
+    QCOMPARE(b.sim.record().encode(), before.encode());
+    QCOMPARE(Pages::button(b.w, button)->styleSheet(), QString::fromLatin1(Look::NormalButton));
+}
+
+// A file saved under another name in another folder lands there, the
+// status line names it in full, and the next dialog opens in that folder,
+// until the folder is gone.
+void TestPagesSettings::fileGoesWhereChosenAndTheFolderIsOfferedNext()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString folder = QFileInfo(elsewhere.path()).absoluteFilePath();
+    const QString chosen = folder + QStringLiteral("/studio a.ini");
+    SimBench b;
+    QVERIFY(b.start());
+    combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(7);
+    {
+        FileChoice choice(chosen);
+        button(b.w, "btn_page6_save_settings")->click();
+    }
+    QCOMPARE(b.w.statusMessage(), QStringLiteral("Settings saved to ") + chosen);
+    QCOMPARE(QSettings(chosen, QSettings::IniFormat).value("Page_Scale/Output_Format").toInt(), 7);
+    QVERIFY(!QFileInfo::exists(dir.file(FileName)));
+
+    combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(2);
+    QVERIFY(b.settle());
+    b.frames.clear();
+    {
+        FileChoice choice(QStringLiteral("studio a.ini"));
+        button(b.w, "btn_page6_load_settings")->click();
+        QCOMPARE(choice.folder, folder);
+        QCOMPARE(choice.offered, folder + QLatin1Char('/') + FileName);
+    }
+    QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Loaded 53 of 53 settings from %1 to ").arg(chosen)),
+             qPrintable(b.w.statusMessage()));
+    QCOMPARE(combo(b.w, "comboBox_page2_output_format")->currentIndex(), 7);
+    QVERIFY(b.waitFrames(2));
+    QCOMPARE(withoutReadAlls(b.framesAfterQuiet()).size(), 1);
+
+    QVERIFY(elsewhere.remove());
+    FileChoice choice(FileChoice::Cancel);
+    button(b.w, "btn_page6_save_settings")->click();
+    QCOMPARE(choice.folder, QFileInfo(dir.path()).absoluteFilePath());
+}
+
+void TestPagesSettings::existingFileIsReplacedOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("replace") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void TestPagesSettings::existingFileIsReplacedOnlyWhenConfirmed()
+{
+    QFETCH(bool, replace);
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = QFileInfo(dir.file(FileName)).absoluteFilePath();
+    const QByteArray old = "[Page_Scale]\nOutput_Format=3\n";
+    QVERIFY(TestSupport::writeBytes(path, old));
+    SimBench b;
+    QVERIFY(b.start());
+    combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(7);
+
+    FileChoice choice(FileChoice::TakeOffered, replace);
+    button(b.w, "btn_page6_save_settings")->click();
+
+    QVERIFY2(choice.replaceQuestion.contains(path), qPrintable(choice.replaceQuestion));
+    if (replace) {
+        QCOMPARE(choice.shown, 1);
+        QCOMPARE(b.w.statusMessage(), QStringLiteral("Settings saved to ") + path);
+        QCOMPARE(QSettings(path, QSettings::IniFormat).value("Page_Scale/Output_Format").toInt(), 7);
+    } else {
+        // Back to the dialog for another name; cancelled there, nothing is written.
+        QCOMPARE(choice.shown, 2);
+        QCOMPARE(b.w.statusMessage(), QStringLiteral("Save Settings cancelled"));
+        QCOMPARE(TestSupport::readBytes(path), old);
+    }
+}
+
+// The file names the device whose report the pages show; saved without
+// one, it names none, even where an older file by that name did.
+void TestPagesSettings::fileNamesTheDeviceItCameFrom()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(FileName);
+    QVERIFY(TestSupport::writeBytes(path, "[Device]\nName=OTHER\nAddress=10.0.0.9\n"));
+    SimBench b;
+    {
+        FileChoice choice(FileChoice::TakeOffered);
+        button(b.w, "btn_page6_save_settings")->click();
+    }
+    QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
+    QCOMPARE(QSettings(path, QSettings::IniFormat).childGroups().contains(QStringLiteral("Device")), false);
+
+    QVERIFY(b.start());
+    QDateTime before = QDateTime::currentDateTimeUtc();
+    before = before.addMSecs(-before.time().msec()); // the file keeps whole seconds
+    {
+        FileChoice choice(FileChoice::TakeOffered);
+        button(b.w, "btn_page6_save_settings")->click();
+    }
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    QSettings file(path, QSettings::IniFormat);
+    QCOMPARE(file.value("Device/Name").toString(), QStringLiteral("QUAD SPLIT"));
+    QCOMPARE(file.value("Device/Address").toString(), QStringLiteral("127.0.0.2"));
+    QCOMPARE(file.value("Device/Firmware").toString(), edit(b.w, "lineEdit_page1_firmware_version")->text());
+    QVERIFY(file.value("Device/Firmware").toString().startsWith(QStringLiteral("Ver ")));
+    const QString saved = file.value("Device/Saved").toString();
+    QVERIFY2(saved.endsWith(QLatin1Char('Z')), qPrintable(saved));
+    const QDateTime when = QDateTime::fromString(saved, Qt::ISODate);
+    QVERIFY2(when >= before && when <= after, qPrintable(saved));
+}
+
 void TestPagesSettings::saveThenLoadBringsEverythingBack()
 {
     TempWorkDir dir;
@@ -166,7 +343,10 @@ void TestPagesSettings::saveThenLoadBringsEverythingBack()
     changeEverything(w);
     const Snapshot saved = snapshot(w);
     QCOMPARE(saved.value("g_sdi2").toRect(), QRect(320, 0, 160, 90));
-    button(w, "btn_page6_save_settings")->click();
+    {
+        FileChoice choice(FileChoice::TakeOffered);
+        button(w, "btn_page6_save_settings")->click();
+    }
     QVERIFY(QFileInfo(dir.file(FileName)).isFile());
     QCOMPARE(w.statusMessage(), QStringLiteral("Settings saved to ") + QFileInfo(dir.file(FileName)).absoluteFilePath());
 
@@ -179,7 +359,9 @@ void TestPagesSettings::saveThenLoadBringsEverythingBack()
     QVERIFY(b.settle());
     b.frames.clear();
 
+    FileChoice choice(FileChoice::TakeOffered);
     button(w, "btn_page6_load_settings")->click();
+    QCOMPARE(choice.shown, 1);
 
     const QString diff = snapshotDiff(snapshot(w), saved);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -211,13 +393,19 @@ void TestPagesSettings::fileHoldsTheKeysAsSpelled()
     combo(b.w, "comboBox_page4_position_1")->setCurrentIndex(1);
     button(b.w, "btn_mode12")->click();
     typeAndReturn(edit(b.w, "lineEdit_page3_content_2"), QStringLiteral("Two"));
+    FileChoice choice(FileChoice::TakeOffered);
     button(b.w, "btn_page6_save_settings")->click();
     // Save sends nothing of its own (the changes are read back on their own).
     QVERIFY(b.waitFrames(3));
     QCOMPARE(withoutReadAlls(b.framesAfterQuiet()).size(), 3);
 
     QSettings file(dir.file(FileName), QSettings::IniFormat);
+    // Beside the settings, the group that names the device.
     QStringList keys = file.allKeys();
+    const QStringList device = keys.filter(QRegularExpression(QStringLiteral("^Device/")));
+    QCOMPARE(device, (QStringList{"Device/Address", "Device/Firmware", "Device/Name", "Device/Saved"}));
+    for (const QString &key : device)
+        keys.removeAll(key);
     QStringList want = expectedKeys();
     keys.sort();
     want.sort();
@@ -236,12 +424,16 @@ void TestPagesSettings::longUmdTextIsRefused()
     QVERIFY(dir.isValid());
     SimBench b;
     QVERIFY(b.start());
-    button(b.w, "btn_page6_save_settings")->click();
+    {
+        FileChoice choice(FileChoice::TakeOffered);
+        button(b.w, "btn_page6_save_settings")->click();
+    }
     {
         QSettings file(dir.file(FileName), QSettings::IniFormat);
         file.setValue("Page_Overlay/Umd_Char_Line_1", QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
     }
     b.frames.clear();
+    FileChoice choice(FileChoice::TakeOffered);
     button(b.w, "btn_page6_load_settings")->click();
 
     // Cut, it would no longer be the text the file holds: the file is refused whole.
@@ -254,18 +446,21 @@ void TestPagesSettings::longUmdTextIsRefused()
 void TestPagesSettings::loadWithoutFileChangesNothing_data()
 {
     // What lies where the settings file should be; none of it is settings,
-    // and none may wipe the device with zeros.
+    // and none may wipe the device with zeros. A missing file or a folder
+    // the dialog itself does not take; the user can only cancel then.
     QTest::addColumn<QString>("what");
-    QTest::newRow("no file") << "none";
-    QTest::newRow("a directory by that name") << "directory";
-    QTest::newRow("an empty file") << "empty";
-    QTest::newRow("random bytes") << "junk";
-    QTest::newRow("a 2 MiB file") << "huge";
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no file") << "none" << "Load Settings cancelled";
+    QTest::newRow("a directory by that name") << "directory" << "Load Settings cancelled";
+    QTest::newRow("an empty file") << "empty" << "Settings not loaded: ";
+    QTest::newRow("random bytes") << "junk" << "Settings not loaded: ";
+    QTest::newRow("a 2 MiB file") << "huge" << "Settings not loaded: ";
 }
 
 void TestPagesSettings::loadWithoutFileChangesNothing()
 {
     QFETCH(QString, what);
+    QFETCH(QString, said);
     TempWorkDir dir;
     QVERIFY(dir.isValid());
     if (what == QLatin1String("directory")) {
@@ -290,13 +485,14 @@ void TestPagesSettings::loadWithoutFileChangesNothing()
     QVERIFY(b.settle());
     b.frames.clear();
 
+    FileChoice choice(FileChoice::TakeOffered);
     button(w, "btn_page6_load_settings")->click();
 
     QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
     const QString diff = snapshotDiff(snapshot(w), before);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(edit(w, "lineEdit_page1_custom_name")->text(), QStringLiteral("Mine"));
-    QVERIFY(!w.statusMessage().isEmpty());
+    QVERIFY2(w.statusMessage().startsWith(said), qPrintable(w.statusMessage()));
     // The gate is open again: the next change is sent.
     combo(w, "comboBox_page2_output_format")->setCurrentIndex(1);
     QVERIFY(b.waitFrames(1));
@@ -341,7 +537,10 @@ void TestPagesSettings::damagedKeys()
     QVERIFY(b.start());
     const Vanto_Widget &w = b.w;
     changeEverything(w);
-    button(w, "btn_page6_save_settings")->click();
+    {
+        FileChoice choice(FileChoice::TakeOffered);
+        button(w, "btn_page6_save_settings")->click();
+    }
     {
         QSettings file(dir.file(FileName), QSettings::IniFormat);
         QVERIFY(file.contains(key));
@@ -358,6 +557,7 @@ void TestPagesSettings::damagedKeys()
     const QByteArray deviceRecord = b.sim.record().encode();
     b.frames.clear();
 
+    FileChoice choice(FileChoice::TakeOffered);
     button(w, "btn_page6_load_settings")->click();
 
     QCOMPARE(snapshot(w).value(widget), before.value(widget));
@@ -385,20 +585,27 @@ void TestPagesSettings::saveThatCannotWriteSaysSo()
 {
     TempWorkDir dir;
     QVERIFY(dir.isValid());
-    // File permissions do not stop root; a directory where the file should go
-    // stops everyone.
-    QVERIFY(QDir(dir.path()).mkdir(FileName));
+    // File permissions do not stop root; a folder that is not there stops
+    // everyone (a name typed into the dialog with a folder that is gone).
+    const QString path = dir.file(QStringLiteral("gone/") + FileName);
     SimBench b;
     QVERIFY(b.start());
-    button(b.w, "btn_page6_save_settings")->click();
-    QVERIFY(!b.w.statusMessage().isEmpty());
+    {
+        FileChoice choice(path);
+        button(b.w, "btn_page6_save_settings")->click();
+    }
+    QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings not saved: ")), qPrintable(b.w.statusMessage()));
+    QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
 
     // Once the way is clear, a save succeeds and the message goes.
-    QVERIFY(QDir(dir.path()).rmdir(FileName));
-    button(b.w, "btn_page6_save_settings")->click();
-    QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
-    QVERIFY(QFileInfo(dir.file(FileName)).isFile());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("gone")));
+    {
+        FileChoice choice(path);
+        button(b.w, "btn_page6_save_settings")->click();
+    }
+    QCOMPARE(b.w.statusMessage(), QStringLiteral("Settings saved to ") + path);
+    QVERIFY(QFileInfo(path).isFile());
 }
 
 // A line the reader could not parse is no write failure: the file is
@@ -415,7 +622,9 @@ void TestPagesSettings::saveOverDamagedFileSucceeds()
     SimBench b;
     QVERIFY(b.start());
     combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(7);
+    FileChoice choice(FileChoice::TakeOffered);
     button(b.w, "btn_page6_save_settings")->click();
+    QVERIFY(!choice.replaceQuestion.isEmpty());
     QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
     QSettings saved(dir.file(FileName), QSettings::IniFormat);
     QCOMPARE(saved.value("Page_Scale/Output_Format").toInt(), 7);
@@ -439,7 +648,9 @@ void TestPagesSettings::saveReplacesALinkRatherThanFollowingIt()
     QVERIFY(QFile::link(target, dir.file(FileName)));
     SimBench b;
     QVERIFY(b.start());
+    FileChoice choice(FileChoice::TakeOffered);
     button(b.w, "btn_page6_save_settings")->click();
+    QVERIFY(!choice.replaceQuestion.isEmpty());
     const QString path = QFileInfo(dir.file(FileName)).absoluteFilePath();
     const QString why = path + QStringLiteral(": a link, not read; its other keys were not kept");
     QCOMPARE(b.w.statusMessage(), QStringLiteral("Settings saved to %1 — the old file's other entries were not kept: %2")

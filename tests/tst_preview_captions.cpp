@@ -170,6 +170,7 @@ void TestPreviewCaptions::captionsFollowTheDevice()
             for (int n = 1; n <= 4; ++n)
                 file.setValue(QStringLiteral("Page_Overlay/Umd_Char_Line_%1").arg(n), texts.at(n - 1));
         }
+        FileChoice choice(dir.file(QStringLiteral("userSettings_qx7316.ini")));
         button(w, QStringLiteral("btn_page6_load_settings"))->click();
         break;
     }

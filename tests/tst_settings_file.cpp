@@ -113,6 +113,8 @@ private slots:
     void unselectedValuesTakenFromDevice();
     void saving_data();
     void saving();
+    void sourceDevice_data();
+    void sourceDevice();
 };
 
 void TestSettingsFile::fixtureIsUtf8()
@@ -397,7 +399,7 @@ void TestSettingsFile::saving()
     bool written = false;
     {
         ScopedUmask mask(c.umask);
-        written = SettingsFile::write(path, fixtureRecord(), &error, &note);
+        written = SettingsFile::write(path, fixtureRecord(), &error, nullptr, &note);
     }
     QCOMPARE(written, c.written);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("s.ini.")), QStringList());
@@ -423,6 +425,61 @@ void TestSettingsFile::saving()
     QVERIFY(!after.contains("hunter2"));
     if (c.old == SaveCase::LinkToOtherUsersFile)
         QCOMPARE(readBytes(foreign), ForeignText);
+}
+
+void TestSettingsFile::sourceDevice_data()
+{
+    // The device a file came from, written and read back; loading counts
+    // only the 53 settings. Written without one over a file that named a
+    // device, the file names none.
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("saved"); // ISO 8601, empty: not known
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("dated") << true << "STUDIO_A" << "2026-12-16T10:20:00Z" << QByteArray("Saved=2026-12-16T10:20:00Z\n");
+    QTest::newRow("undated") << true << "STUDIO_A" << "" << QByteArray("Name=STUDIO_A\n");
+    QTest::newRow("name with comma and quotes") << true << "A, \"B\" ; C" << "2026-01-02T03:04:05Z"
+                                                << QByteArray("[Device]\n");
+    QTest::newRow("none, over a file that named one") << false << "" << "" << QByteArray();
+}
+
+void TestSettingsFile::sourceDevice()
+{
+    QFETCH(bool, named);
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QFETCH(QByteArray, line);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, "[Device]\nName=OLD\nAddress=10.9.9.9\nFirmware=Ver 0.0.0.1\nSaved=2020-01-01T00:00:00Z\n"));
+
+    const SettingsFile::SourceDevice source{name, QStringLiteral("10.0.0.5"), QStringLiteral("Ver 1.2.3.4"),
+                                            QDateTime::fromString(saved, Qt::ISODate)};
+    QString error;
+    QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error, named ? &source : nullptr), qPrintable(error));
+    const QByteArray bytes = readBytes(path);
+    QVERIFY2(bytes.contains(line), bytes.constData());
+
+    SettingsFile::LoadResult result;
+    QVERIFY2(SettingsFile::load(path, nullptr, &result), qPrintable(result.error));
+    QCOMPARE(result.fromFile, 53);
+    QCOMPARE(result.completedKeys, QStringList());
+    compareFileFields(result.record, fixtureRecord());
+    QVERIFY(!bytes.contains("OLD"));
+    QCOMPARE(bytes.contains("Saved="), !saved.isEmpty());
+    if (!named) {
+        QVERIFY(!bytes.contains("[Device]"));
+        QVERIFY(!result.source);
+        return;
+    }
+    QVERIFY(result.source);
+    QCOMPARE(result.source->name, name);
+    QCOMPARE(result.source->address, QStringLiteral("10.0.0.5"));
+    QCOMPARE(result.source->firmware, QStringLiteral("Ver 1.2.3.4"));
+    QCOMPARE(result.source->saved.isValid(), !saved.isEmpty());
+    if (!saved.isEmpty())
+        QCOMPARE(result.source->saved, QDateTime::fromString(saved, Qt::ISODate));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

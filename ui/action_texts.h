@@ -32,8 +32,8 @@ inline constexpr Text ConfirmPreset{"Overwrite preset Custom%1 on %2 with the de
                                     "用设备当前的设置覆盖 %2 上的预设 Custom%1？"};
 inline constexpr Text PresetSaved{"Saved to Custom%1 on %2", "已保存到 %2 的 Custom%1"};
 
-inline constexpr Text ConfirmLoad{"Load %1 into %2?\n\n%3 setting(s) differ from the device's:\n%4",
-                                  "将 %1 加载到 %2？\n\n有 %3 项设置与设备当前的不同：\n%4"};
+inline constexpr Text ConfirmLoad{"Load %1 into %2?%5\n\n%3 setting(s) differ from the device's:\n%4",
+                                  "将 %1 加载到 %2？%5\n\n有 %3 项设置与设备当前的不同：\n%4"};
 inline constexpr Text MoreDifferences{"… and %1 more", "… 另有 %1 项"};
 inline constexpr Text FileMatches{"%1 holds the settings %2 has already: nothing was sent",
                                   "%1 中的设置与 %2 当前的相同：未发送任何内容"};
@@ -42,6 +42,24 @@ inline constexpr Text SettingsKept{" (%1 kept as the device has them)", "（%1 �
 inline constexpr Text NotLoaded{"Settings not loaded: %1", "未加载设置：%1"};
 inline constexpr Text SettingsSaved{"Settings saved to %1", "设置已保存到 %1"};
 inline constexpr Text NotSaved{"Settings not saved: %1", "设置未保存：%1"};
+inline constexpr Text SaveSettings{"Save Settings", "保存设置"};
+inline constexpr Text FileCancelled{"%1 cancelled", "已取消%1"};
+inline constexpr Text ConfirmReplace{"%1 exists already.\n\nReplace it?", "%1 已存在。\n\n是否替换？"};
+// Where a file came from, as its [Device] group says: %1 the device, %2 when
+// (local time). The first two go under the Load question, the others after
+// the line that says the file was loaded.
+inline constexpr Text AskFileFrom{"\nThe file was saved from %1 on %2.", "\n该文件于 %2 保存自 %1。"};
+inline constexpr Text AskFileFromUndated{"\nThe file was saved from %1.", "\n该文件保存自 %1。"};
+inline constexpr Text LoadedFrom{" (saved from %1 on %2)", "（于 %2 保存自 %1）"};
+inline constexpr Text LoadedFromUndated{" (saved from %1)", "（保存自 %1）"};
+// The file dialog's words.
+inline constexpr Text SettingsFiles{"Settings files (*.ini)", "设置文件 (*.ini)"};
+inline constexpr Text AllFiles{"All files (*)", "所有文件 (*)"};
+inline constexpr Text LookIn{"Look in:", "查找范围："};
+inline constexpr Text FileNameLabel{"File name:", "文件名："};
+inline constexpr Text FileTypeLabel{"Files of type:", "文件类型："};
+inline constexpr Text SaveButton{"Save", "保存"};
+inline constexpr Text OpenButton{"Open", "打开"};
 inline constexpr Text OtherKeysDropped{" — the old file's other entries were not kept: %1",
                                        " — 旧文件中的其他条目未保留：%1"};
 

@@ -17,6 +17,9 @@ bool writable()
 {
     return UserConfig::available() && !readOnlyRun;
 }
+const QString SettingsFolderKey = QStringLiteral("files/folder");
+const QString LanguageKey = QStringLiteral("window/language");
+const QString StartScanKey = QStringLiteral("start/scan");
 } // namespace
 
 namespace UserConfig {
@@ -96,6 +99,36 @@ int pollSeconds()
     bool ok = false;
     const int seconds = QSettings().value(PollKey, Default).toInt(&ok);
     return ok && seconds >= 0 && seconds <= 3600 ? seconds : Default;
+}
+
+QString settingsFolder()
+{
+    return available() ? QSettings().value(SettingsFolderKey).toString() : QString();
+}
+
+void setSettingsFolder(const QString &folder)
+{
+    if (writable())
+        QSettings().setValue(SettingsFolderKey, folder);
+}
+
+int language()
+{
+    if (!available())
+        return 0;
+    const int index = QSettings().value(LanguageKey, 0).toInt();
+    return index == 1 ? 1 : 0;
+}
+
+void setLanguage(int index)
+{
+    if (writable() && (index == 0 || index == 1))
+        QSettings().setValue(LanguageKey, index);
+}
+
+bool startScan()
+{
+    return !available() || QSettings().value(StartScanKey, true).toBool();
 }
 
 } // namespace UserConfig

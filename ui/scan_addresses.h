@@ -8,7 +8,8 @@
 // What the tool keeps between runs in the user's own configuration
 // (QSettings under the application's organisation and name, so
 // $XDG_CONFIG_HOME on Linux): the addresses every scan also asks, the last
-// device worked on and the window position. Never in the function page's
+// device worked on, the window position, the language, the settings file's
+// folder and whether to scan at start. Never in the function page's
 // settings file. Nothing is kept while the application has no organisation
 // name: only the program sets one, so helpers and tests stay out of the
 // user's files.
@@ -29,6 +30,17 @@ bool confirmActions();
 // Seconds between reads of the selected device (key devices/poll_seconds,
 // 5 unless set; 0 turns it off).
 int pollSeconds();
+// The folder the settings file was saved to or loaded from last (key
+// files/folder); empty until then.
+QString settingsFolder();
+void setSettingsFolder(const QString &folder);
+// The display language the user chose last: 0 English, 1 Chinese (key
+// window/language, English until chosen).
+int language();
+void setLanguage(int index);
+// Whether the tool scans once by itself at start (key start/scan, true
+// unless the user set it false).
+bool startScan();
 } // namespace UserConfig
 
 namespace ScanAddresses {

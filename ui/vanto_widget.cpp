@@ -63,6 +63,12 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     setup_input_guards();
     setup_tab_order();
     setup_scanning();
+
+    // Where the user left off: the language and the settings file's folder.
+    ui->comboBox_language->setCurrentIndex(UserConfig::language());
+    connect(ui->comboBox_language, qOverload<int>(&QComboBox::activated), this,
+            [](int index) { UserConfig::setLanguage(index); });
+    settings_folder = UserConfig::settingsFolder();
 }
 
 void Vanto_Widget::setup_input_guards()
@@ -255,8 +261,8 @@ void Vanto_Widget::show_main_panel(bool visible)
 {
     for (QPushButton *button : navigation_buttons())
         button->setVisible(visible);
-    QWidget *const rest[] = {ui->groupBox, ui->stackedWidget, ui->label_language, ui->comboBox_language,
-                             ui->label_version, ui->line_2};
+    // The language can be chosen before any device is found.
+    QWidget *const rest[] = {ui->groupBox, ui->stackedWidget, ui->label_version, ui->line_2};
     for (QWidget *widget : rest)
         widget->setVisible(visible);
 }

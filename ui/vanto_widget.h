@@ -26,6 +26,10 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
+namespace SettingsFile {
+struct SourceDevice;
+}
+
 namespace Ui {
 class Vanto_Widget;
 }
@@ -59,6 +63,10 @@ public:
     void setPollInterval(int ms);
     // How long the user's changes must pause before the device is read back.
     static constexpr int ReadBackPauseMs = 300;
+
+    // Scans once, as a press of SCANNING does, unless the user turned the
+    // start scan off in the configuration. The program calls it at start.
+    void scanAtStart();
 
 private slots:
     void on_btn_scan_clicked();
@@ -238,6 +246,8 @@ private:
     // Whole-device actions (pages/function_page.cpp): each reads the device
     // first, asks, runs the button frame and says how it ended.
     bool confirm(const QString &english, const QString &chinese);
+    // The question box itself (Yes, or Cancel by default), named for tests.
+    bool ask(const QString &english, const QString &chinese, const QString &objectName);
     std::optional<SettingsRecord> read_device_now();
     QString device_label() const;
     bool device_ready_for(const char *englishAction, const char *chineseAction);
@@ -256,6 +266,9 @@ private:
     QPair<QString, QString> take_read_back(const StatusReport &report);
     void forget_changes(); // another device: its changes are not this one's
     bool user_is_editing(const QWidget *widget) const;
+    // Settings file (pages/settings_file.cpp)
+    QString choose_settings_file(bool saving);
+    bool shown_source(SettingsFile::SourceDevice *source) const;
 
     Ui::Vanto_Widget *ui;
     FourScren *fourScren;
@@ -297,6 +310,8 @@ private:
     bool confirm_actions = true;
     // The selected device's settings as its last report showed them.
     std::optional<SettingsRecord> device_shown;
+    QString device_firmware; // as the same report gave it
+    QString settings_folder; // where the settings file dialog opens
     // A device given a new address that the tool is looking for.
     QString moving_from;
     QString moving_to;

@@ -108,6 +108,12 @@ QPair<QString, QString> Vanto_Widget::port_problem() const
     return {};
 }
 
+void Vanto_Widget::scanAtStart()
+{
+    if (UserConfig::startScan())
+        on_btn_scan_clicked();
+}
+
 void Vanto_Widget::on_btn_scan_clicked()
 {
     scan_started_with = workdata->deviceAddress();

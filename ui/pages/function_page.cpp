@@ -67,13 +67,16 @@ QString Vanto_Widget::device_label() const
 
 bool Vanto_Widget::confirm(const QString &englishText, const QString &chineseText)
 {
-    if (!confirm_actions)
-        return true;
+    return !confirm_actions || ask(englishText, chineseText, QStringLiteral("dialog_confirm"));
+}
+
+bool Vanto_Widget::ask(const QString &englishText, const QString &chineseText, const QString &objectName)
+{
     const bool en = english();
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(en ? ActionTexts::ConfirmTitle.english
                                                                 : ActionTexts::ConfirmTitle.chinese),
                     en ? englishText : chineseText, QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("dialog_confirm"));
+    box.setObjectName(objectName);
     QPushButton *yes = box.addButton(QString::fromUtf8(en ? ActionTexts::Yes.english : ActionTexts::Yes.chinese),
                                      QMessageBox::YesRole);
     QPushButton *cancel = box.addButton(

@@ -3,21 +3,110 @@
 
 #include "action_texts.h"
 #include "settings_file.h"
+#include "vanto7356_workdata.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPair>
 #include <QScopedValueRollback>
 
 namespace {
 // Differences listed in the question before Load Settings; the rest are counted.
 constexpr int ListedDifferences = 12;
+
+QString text(const ActionTexts::Text &t, bool english)
+{
+    return QString::fromUtf8(english ? t.english : t.chinese);
+}
+
+// "NAME (ADDRESS)", as the window names a device, from what a file says.
+QString sourceLabel(const SettingsFile::SourceDevice &source)
+{
+    if (source.name.isEmpty())
+        return source.address;
+    if (source.address.isEmpty())
+        return source.name;
+    return QStringLiteral("%1 (%2)").arg(source.name, source.address);
+}
+
+// Where a file came from in both languages, from a dated and an undated text.
+QPair<QString, QString> sourceTexts(const std::optional<SettingsFile::SourceDevice> &source,
+                                    const ActionTexts::Text &dated, const ActionTexts::Text &undated)
+{
+    if (!source)
+        return {};
+    const QString label = sourceLabel(*source);
+    if (!source->saved.isValid())
+        return {text(undated, true).arg(label), text(undated, false).arg(label)};
+    const QString when = source->saved.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return {text(dated, true).arg(label, when), text(dated, false).arg(label, when)};
+}
 } // namespace
+
+// The file dialog opens in the folder used last (else the working folder)
+// on the usual file name. Empty when the user cancelled.
+QString Vanto_Widget::choose_settings_file(bool saving)
+{
+    const bool en = english();
+    const ActionTexts::Text &action = saving ? ActionTexts::SaveSettings : ActionTexts::LoadSettings;
+    QFileDialog dialog(this, text(action, en));
+    dialog.setObjectName(QStringLiteral("dialog_settings_file"));
+    // Qt's own dialog: the same on every desktop, in the window's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Asked below, in the window's language.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters({text(ActionTexts::SettingsFiles, en), text(ActionTexts::AllFiles, en)});
+    dialog.setDefaultSuffix(QStringLiteral("ini"));
+    dialog.setLabelText(QFileDialog::LookIn, text(ActionTexts::LookIn, en));
+    dialog.setLabelText(QFileDialog::FileName, text(ActionTexts::FileNameLabel, en));
+    dialog.setLabelText(QFileDialog::FileType, text(ActionTexts::FileTypeLabel, en));
+    dialog.setLabelText(QFileDialog::Accept, text(saving ? ActionTexts::SaveButton : ActionTexts::OpenButton, en));
+    dialog.setLabelText(QFileDialog::Reject, text(ActionTexts::Cancel, en));
+    // A folder that is gone (a removed stick, say) is no place to start.
+    dialog.setDirectory(QFileInfo(settings_folder).isDir() ? settings_folder : QDir::currentPath());
+    dialog.selectFile(SettingsFile::defaultFileName());
+
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        const QString path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+        if (saving && QFileInfo::exists(path)
+            && !ask(text(ActionTexts::ConfirmReplace, true).arg(path), text(ActionTexts::ConfirmReplace, false).arg(path),
+                    QStringLiteral("dialog_replace_file")))
+            continue; // back to the dialog for another name
+        settings_folder = QFileInfo(path).absolutePath();
+        UserConfig::setSettingsFolder(settings_folder);
+        return path;
+    }
+}
+
+// The device whose report the pages show, for the file to name.
+bool Vanto_Widget::shown_source(SettingsFile::SourceDevice *source) const
+{
+    if (!device_shown || workdata->deviceAddress().isEmpty())
+        return false;
+    *source = SettingsFile::SourceDevice{ValueCodes::displayName(device_shown->deviceName),
+                                         workdata->deviceAddress(), device_firmware,
+                                         QDateTime::currentDateTimeUtc()};
+    return true;
+}
 
 void Vanto_Widget::on_btn_page6_save_settings_clicked()
 {
-    run_button_action(ui->btn_page6_save_settings, [this] {
-        const QString path = QFileInfo(SettingsFile::defaultFileName()).absoluteFilePath();
+    const QString path = choose_settings_file(true);
+    if (path.isEmpty()) {
+        show_message(text(ActionTexts::FileCancelled, true).arg(text(ActionTexts::SaveSettings, true)),
+                     text(ActionTexts::FileCancelled, false).arg(text(ActionTexts::SaveSettings, false)));
+        return;
+    }
+    run_button_action(ui->btn_page6_save_settings, [this, &path] {
+        SettingsFile::SourceDevice source;
+        const bool named = shown_source(&source);
         QString why, note;
-        if (!SettingsFile::write(path, record_from_widgets(), &why, &note)) {
+        if (!SettingsFile::write(path, record_from_widgets(), &why, named ? &source : nullptr, &note)) {
             show_message(QString::fromUtf8(ActionTexts::NotSaved.english).arg(why),
                          QString::fromUtf8(ActionTexts::NotSaved.chinese).arg(why));
             return;
@@ -34,7 +123,12 @@ void Vanto_Widget::on_btn_page6_save_settings_clicked()
 
 void Vanto_Widget::on_btn_page6_load_settings_clicked()
 {
-    const QString path = QFileInfo(SettingsFile::defaultFileName()).absoluteFilePath();
+    const QString path = choose_settings_file(false);
+    if (path.isEmpty()) {
+        show_message(text(ActionTexts::FileCancelled, true).arg(text(ActionTexts::LoadSettings, true)),
+                     text(ActionTexts::FileCancelled, false).arg(text(ActionTexts::LoadSettings, false)));
+        return;
+    }
     SettingsFile::LoadResult file;
     // A file that cannot be loaded is refused before anything, a read-all
     // included, goes to the device.
@@ -71,8 +165,10 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
         listZh += QLatin1Char('\n') + QString::fromUtf8(ActionTexts::MoreDifferences.chinese).arg(more);
     }
     const QString count = QString::number(differ.size());
-    if (!confirm(QString::fromUtf8(ActionTexts::ConfirmLoad.english).arg(path, label, count, listEn),
-                 QString::fromUtf8(ActionTexts::ConfirmLoad.chinese).arg(path, label, count, listZh))) {
+    const QPair<QString, QString> from =
+        sourceTexts(file.source, ActionTexts::AskFileFrom, ActionTexts::AskFileFromUndated);
+    if (!confirm(QString::fromUtf8(ActionTexts::ConfirmLoad.english).arg(path, label, count, listEn, from.first),
+                 QString::fromUtf8(ActionTexts::ConfirmLoad.chinese).arg(path, label, count, listZh, from.second))) {
         show_message(QString::fromUtf8(ActionTexts::Cancelled.english)
                          .arg(QString::fromUtf8(ActionTexts::LoadSettings.english), label),
                      QString::fromUtf8(ActionTexts::Cancelled.chinese)
@@ -90,10 +186,12 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
     ui->btn_page6_load_settings->setStyleSheet(normal_button_style);
 
     const QString total = QString::number(DeviceSettings::fileEntries().size());
+    const QPair<QString, QString> loadedFrom =
+        sourceTexts(file.source, ActionTexts::LoadedFrom, ActionTexts::LoadedFromUndated);
     QString en = QString::fromUtf8(ActionTexts::SettingsLoaded.english)
-                     .arg(QString::number(file.fromFile), total, path, label);
+                     .arg(QString::number(file.fromFile), total, path, label) + loadedFrom.first;
     QString zh = QString::fromUtf8(ActionTexts::SettingsLoaded.chinese)
-                     .arg(QString::number(file.fromFile), total, path, label);
+                     .arg(QString::number(file.fromFile), total, path, label) + loadedFrom.second;
     if (!file.completedKeys.isEmpty()) {
         const QString kept = QString::number(file.completedKeys.size());
         en += QString::fromUtf8(ActionTexts::SettingsKept.english).arg(kept);

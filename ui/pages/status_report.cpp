@@ -58,6 +58,7 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     flush_styles();
     applying_report = false;
     device_shown = DeviceSettings::shownRecord(r);
+    device_firmware = report->firmwareText();
     moved_device_answered();
     device_reported(r.deviceName);
     if (!kept.first.isEmpty())
