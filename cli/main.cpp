@@ -10,6 +10,7 @@
 #include "address_rules.h"
 #include "device_session.h"
 #include "device_settings.h"
+#include "device_state.h"
 #include "settings_file.h"
 #include "value_codes.h"
 #include "version.h"
@@ -167,21 +168,6 @@ void sendRecord(DeviceSession &session, const SettingsRecord &record)
     session.link().send_settings_record(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
 }
 
-// A key's value as the window shows it after this report.
-Value reportedValue(const CliEntry &e, const StatusReport &report, const SettingsRecord &shown)
-{
-    if (e.column)
-        return e.column->get(shown, e.input);
-    switch (e.global->id) {
-    case GlobalId::Name:
-        return Value{0, ValueCodes::displayName(report.record.deviceName)};
-    case GlobalId::AudioSource:
-        return Value{e.global->domain.inRange(report.audioSource) ? report.audioSource : -1, QString()};
-    default:
-        return Value{shown.*(e.global->field), QString()};
-    }
-}
-
 // A value in a message: a text in quotes, a list item by its name.
 QString valueText(const Domain &d, const Value &v)
 {
@@ -214,13 +200,12 @@ int runShow(Context &c)
         return r;
     if (const int r = readReport(c, session, &report))
         return r;
-    const SettingsRecord shown = shownRecord(report.record);
     const bool json = c.parser.isSet(QStringLiteral("json"));
     QJsonObject object{{QStringLiteral("firmware"), report.firmwareText()}};
     if (!json)
         out() << "firmware\t" << report.firmwareText() << '\n';
     for (const CliEntry &e : cliEntries()) {
-        const Value v = reportedValue(e, report, shown);
+        const Value v = DeviceState::reportedValue(e, report);
         const bool none = !e.domain().isText() && !e.domain().inRange(v.index);
         if (json)
             object.insert(e.key, none ? QJsonValue() : QJsonValue(e.domain().show(v)));
@@ -265,7 +250,6 @@ int runSet(Context &c)
     StatusReport after;
     if (const int r = readBack(c, session, &after))
         return r;
-    const SettingsRecord shown = shownRecord(after.record);
     QVector<SettingsFile::Difference> found;
     QStringList checked;
     // A key given twice ends with its last value.
@@ -277,7 +261,7 @@ int runSet(Context &c)
         checked << e.key;
         // The name as the device holds it, not as the window shows a factory name.
         const bool isName = e.global && e.global->id == GlobalId::Name;
-        const Value got = isName ? Value{0, after.record.deviceName} : reportedValue(e, after, shown);
+        const Value got = isName ? Value{0, after.record.deviceName} : DeviceState::reportedValue(e, after);
         const bool same = e.domain().isText() ? got.text == sent.text : got.index == sent.index;
         if (!same)
             found.prepend({e.key, valueText(e.domain(), sent), valueText(e.domain(), got)});
