@@ -1,6 +1,7 @@
 #include "vanto7356_workdata.h"
 
 #include "link_logging.h"
+#include "settings_record.h"
 #include "port_sharing.h"
 #include "value_codes.h"
 
@@ -405,8 +406,10 @@ void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
             continue;
         const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), datagram.size());
         for (const QByteArray &frame : frames) {
+            // Only a report long enough to be applied may stand for the
+            // batch: a short one after a full one would lose the full one.
             if (quint8(frame.at(4)) == DeviceId4 && quint8(frame.at(5)) == DeviceId5
-                && quint8(frame.at(16)) == ReadAll)
+                && quint8(frame.at(16)) == ReadAll && frame.size() >= StatusReport::MinFrameSize)
                 newest = frame;
         }
     }

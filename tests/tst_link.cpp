@@ -315,6 +315,7 @@ private slots:
     void reportAssembly_data();
     void reportAssembly();
     void reportsReadInBatches();
+    void shortReportDoesNotHideAFullOne();
     void reportPastAFullQueue();
     void reportsAfterAnUnreachablePort();
 
@@ -749,6 +750,25 @@ void TestLink::reportsReadInBatches()
     // Each batch passes on its newest report: the last of the batch.
     for (int b = 0; b < spy.count(); ++b)
         QCOMPARE(spy.at(b).at(0).toByteArray(), sent.at((b + 1) * FourScren::MaxDatagramsPerTurn - 1));
+}
+
+// A full report and then a short 0x90 frame in one batch: the full one is
+// passed on, not the short one (which the window would refuse whole).
+void TestLink::shortReportDoesNotHideAFullOne()
+{
+    Vanto7356_workdata data;
+    QVERIFY(data.isBound());
+    data.select_device(QStringLiteral("127.0.0.2"), 0xA3, 0xFF);
+    QSignalSpy spy(&data, &Vanto7356_workdata::on_signals_7356Data);
+    quint8 buf[FourScren::ScratchSize] = {};
+    const QByteArray shortReport(reinterpret_cast<const char *>(buf), FourScren::BuildFrame(buf, 0xA3, 0xFF, 0x90));
+    const QByteArray full = report(1);
+    QCOMPARE(device2->writeDatagram(full, Tool, Port), qint64(full.size()));
+    QCOMPARE(device2->writeDatagram(shortReport, Tool, Port), qint64(shortReport.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 5000);
+    QTest::qWait(100);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().at(0).toByteArray(), full);
 }
 
 void TestLink::reportPastAFullQueue()
