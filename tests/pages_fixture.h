@@ -322,7 +322,8 @@ public:
     {
         w.scanner()->setScanTargets({DeviceAddress});
         w.setConfirmActions(false); // the questions have tests of their own
-        w.setPollInterval(0);       // so is the polling
+        w.setPollInterval(0);       // so is the polling,
+        w.setReadBack(false);       // and the read-back, which adds read-alls
     }
 
     // Scan; the device answers under `name`; wait for the read-all request.
@@ -357,9 +358,11 @@ public:
         return got;
     }
 
-    // Commands received, everything sent so far included.
+    // Commands received, everything sent so far included (the read-back of
+    // changes made so far too).
     QList<QByteArray> commandsAfterQuiet()
     {
+        waitFor([this] { return !w.readBackDue(); });
         QList<QByteArray> out = dev.commands();
         if (!dev.settle())
             return out << QByteArray("(barrier frame lost)");
@@ -381,7 +384,8 @@ public:
     {
         w.scanner()->setScanTargets({DeviceAddress});
         w.setConfirmActions(false); // the questions have tests of their own
-        w.setPollInterval(0);       // so is the polling
+        w.setPollInterval(0);       // so is the polling,
+        w.setReadBack(false);       // and the read-back, which adds read-alls
         QObject::connect(&sim, &SimDevice::frameReceived, [this](const QByteArray &f) {
             if (f == barrierFrame())
                 ++barriers;
@@ -443,8 +447,13 @@ public:
 
     bool waitFrames(int n) { return waitFor([&] { return frames.size() >= n; }); }
 
-    // Returns once everything sent to the simulator so far has been taken.
-    bool settle() { return barrier.pass(DeviceAddress, [this] { return barriers; }); }
+    // Returns once everything sent to the simulator so far has been taken,
+    // the read-back of changes made so far included.
+    bool settle()
+    {
+        return waitFor([this] { return !w.readBackDue(); })
+               && barrier.pass(DeviceAddress, [this] { return barriers; });
+    }
 
     // Frames received, everything sent so far included.
     QList<QByteArray> framesAfterQuiet()
@@ -535,8 +544,9 @@ private:
                 dialog->reject();
                 return;
             }
+            // A name alone is taken in the folder the dialog shows.
             if (!pick.isEmpty())
-                dialog->selectFile(pick);
+                dialog->selectFile(QDir(folder).absoluteFilePath(pick));
             // What its Save or Open button does. Queued: the dialog may ask
             // something in turn, and this timer must be free to see it.
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);

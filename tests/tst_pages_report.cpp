@@ -228,8 +228,6 @@ void TestPagesReport::umdTextsReachEditsAndPreview()
     typeAndReturn(edit(w, QStringLiteral("lineEdit_page3_content_3")), QStringLiteral("XY"));
     QCOMPARE(label(w, QStringLiteral("label_umd_char3"))->text(), QStringLiteral("XY"));
     QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
-    // The device is read back once the change has had time to arrive.
-    QVERIFY(waitFor([&] { return bench.dev.count(readAllRequest()) == 1; }));
     bench.dev.frames.clear();
 
     // ...and so do a report's texts, which replace it; nothing is sent back.
@@ -328,8 +326,16 @@ void TestPagesReport::shortReportIsIgnored()
     body.chop(1); // one byte short of the audio source: a 258-byte frame
     QCOMPARE(reportFrame(body).size(), 258);
 
+    // A short frame is not passed on as a report at all.
+    auto sendShort = [&bench, &body] {
+        const int before = bench.reports.count();
+        bench.dev.send(reportFrame(body));
+        TestSupport::drainEvents();
+        QTest::qWait(50);
+        return bench.reports.count() == before;
+    };
     // As the first report: nothing is applied and the gate stays shut.
-    QVERIFY(bench.sendFrame(reportFrame(body)));
+    QVERIFY(sendShort());
     QCOMPARE(edit(w, QStringLiteral("lineEdit_page1_firmware_version"))->text(), QString());
     QCOMPARE(combo(w, QStringLiteral("comboBox_page2_output_format"))->currentIndex(), 0);
     QCOMPARE(combo(w, QStringLiteral("comboBox_page2_switch_source"))->currentIndex(), 0);
@@ -338,7 +344,7 @@ void TestPagesReport::shortReportIsIgnored()
 
     // After a whole report, a short one changes nothing either.
     QVERIFY(bench.report(factoryReport()));
-    QVERIFY(bench.sendFrame(reportFrame(body)));
+    QVERIFY(sendShort());
     QCOMPARE(edit(w, QStringLiteral("lineEdit_page1_firmware_version"))->text(), QStringLiteral("Ver 1.2.3.4"));
     QCOMPARE(edit(w, QStringLiteral("lineEdit_page1_custom_name"))->text(), QStringLiteral("QUAD SPLIT"));
     QCOMPARE(combo(w, QStringLiteral("comboBox_page2_output_format"))->currentIndex(), 0);

@@ -33,6 +33,7 @@ void TestReadBack::changeIsConfirmed()
 {
     QFETCH(bool, deviceTakesIt);
     SimBench b;
+    b.w.setReadBack(true);
     QVERIFY(b.start());
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
     b.sim.setIgnoreCommands(!deviceTakesIt);
@@ -68,6 +69,7 @@ void TestReadBack::changeIsConfirmed()
 void TestReadBack::silentDeviceIsReportedAtOnce()
 {
     SimBench b;
+    b.w.setReadBack(true);
     QVERIFY(b.start());
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
     b.sim.setMute(true);
@@ -79,6 +81,7 @@ void TestReadBack::silentDeviceIsReportedAtOnce()
 void TestReadBack::pollingShowsChangesMadeElsewhere()
 {
     SimBench b;
+    b.w.setReadBack(true);
     QVERIFY(b.start());
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
     b.w.setPollInterval(300);
@@ -96,6 +99,7 @@ void TestReadBack::pollingShowsChangesMadeElsewhere()
 void TestReadBack::pollingNoticesALostDevice()
 {
     SimBench b;
+    b.w.setReadBack(true);
     QVERIFY(b.start());
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
     b.w.setPollInterval(300);
@@ -114,6 +118,7 @@ void TestReadBack::pollingNoticesALostDevice()
 void TestReadBack::reportSparesTheFieldBeingEdited()
 {
     SimBench b;
+    b.w.setReadBack(true);
     QVERIFY(b.start());
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
     b.w.show();
@@ -133,6 +138,7 @@ void TestReadBack::reportSparesTheFieldBeingEdited()
 void TestReadBack::renameShowsInTheList()
 {
     SimBench b;
+    b.w.setReadBack(true);
     QVERIFY(b.start());
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
     QComboBox *list = combo(b.w, "comboBox_devName");

@@ -63,6 +63,11 @@ public:
     void setPollInterval(int ms);
     // How long the user's changes must pause before the device is read back.
     static constexpr int ReadBackPauseMs = 300;
+    // True while changes wait for their read-back's read-all to leave.
+    bool readBackDue() const;
+    // Whether changes are read back (on unless turned off, for tests of
+    // other things that count every frame).
+    void setReadBack(bool on) { read_back_on = on; }
 
     // Scans once, as a press of SCANNING does, unless the user turned the
     // start scan off in the configuration. The program calls it at start.
@@ -321,6 +326,7 @@ private:
     QString scan_started_with;  // the device selected when the scan began
     QStringList pending_keys; // changed since the device last reported
     bool read_back_sent = false;
+    bool read_back_on = true;
     QTimer *read_back_timer = nullptr;
     QTimer *answer_watch = nullptr;
     QTimer *poll_timer = nullptr;

@@ -40,6 +40,11 @@ void Vanto_Widget::setup_read_back()
     connect(workdata, &Vanto7356_workdata::commandSent, this, &Vanto_Widget::command_sent);
 }
 
+bool Vanto_Widget::readBackDue() const
+{
+    return read_back_timer->isActive();
+}
+
 void Vanto_Widget::setPollInterval(int ms)
 {
     poll_timer->stop();
@@ -61,6 +66,8 @@ void Vanto_Widget::ask_device()
 
 void Vanto_Widget::command_sent(const QByteArray &frame)
 {
+    if (!read_back_on)
+        return;
     for (const QString &key : DeviceState::keysChangedBy(frame))
         if (!pending_keys.contains(key))
             pending_keys << key;
