@@ -76,6 +76,23 @@ QList<Action> actions()
     };
 }
 
+// A settings file one setting away from the device's (the layout), the
+// questions on, the device found, and network fields a device may take.
+bool readyForEveryAction(const TempWorkDir &dir, SimBench &b)
+{
+    {
+        QSettings file(dir.file(FileName), QSettings::IniFormat);
+        file.setValue(QStringLiteral("Page_Scale/Output_Layouts"), 4);
+    }
+    b.w.setConfirmActions(true);
+    if (!b.start())
+        return false;
+    edit(b.w, "lineEdit_page6_ip_address")->setText(QStringLiteral("10.0.0.5"));
+    edit(b.w, "lineEdit_page6_subnet_mask")->setText(QStringLiteral("255.255.255.0"));
+    edit(b.w, "lineEdit_page6_gateway")->setText(QStringLiteral("10.0.0.1"));
+    return true;
+}
+
 } // namespace
 
 class TestPagesConfirm : public QObject
@@ -115,17 +132,8 @@ void TestPagesConfirm::questionGuardsEveryAction()
 
     TempWorkDir dir;
     QVERIFY(dir.isValid());
-    {
-        // One setting away from the device's: the layout.
-        QSettings file(dir.file(FileName), QSettings::IniFormat);
-        file.setValue(QStringLiteral("Page_Scale/Output_Layouts"), 4);
-    }
     SimBench b;
-    b.w.setConfirmActions(true);
-    QVERIFY(b.start());
-    edit(b.w, "lineEdit_page6_ip_address")->setText(QStringLiteral("10.0.0.5"));
-    edit(b.w, "lineEdit_page6_subnet_mask")->setText(QStringLiteral("255.255.255.0"));
-    edit(b.w, "lineEdit_page6_gateway")->setText(QStringLiteral("10.0.0.1"));
+    QVERIFY(readyForEveryAction(dir, b));
     const SettingsRecord before = b.sim.record();
 
     Answer reply(answer);
@@ -166,16 +174,8 @@ void TestPagesConfirm::silentDeviceGetsNothing()
     const Action a = actions().at(action);
     TempWorkDir dir;
     QVERIFY(dir.isValid());
-    {
-        QSettings file(dir.file(FileName), QSettings::IniFormat);
-        file.setValue(QStringLiteral("Page_Scale/Output_Layouts"), 4);
-    }
     SimBench b;
-    b.w.setConfirmActions(true);
-    QVERIFY(b.start());
-    edit(b.w, "lineEdit_page6_ip_address")->setText(QStringLiteral("10.0.0.5"));
-    edit(b.w, "lineEdit_page6_subnet_mask")->setText(QStringLiteral("255.255.255.0"));
-    edit(b.w, "lineEdit_page6_gateway")->setText(QStringLiteral("10.0.0.1"));
+    QVERIFY(readyForEveryAction(dir, b));
     b.sim.setMute(true);
 
     Answer reply(QStringLiteral("button_yes"));

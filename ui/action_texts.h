@@ -2,11 +2,27 @@
 
 #include "scan_addresses.h"
 
+#include <QPair>
+#include <QString>
+
 // What the function page's whole-device actions ask and say, both
 // languages. %1, %2... as each text names them; a device is named as
 // "NAME (ADDRESS)".
 namespace ActionTexts {
 using Text = NetworkTexts::Text;
+
+// A text in both languages with its %1, %2... filled in: English, Chinese.
+template <class... Args>
+QPair<QString, QString> fill(const Text &text, const Args &...args)
+{
+    QString en = QString::fromUtf8(text.english);
+    QString zh = QString::fromUtf8(text.chinese);
+    if constexpr (sizeof...(Args) > 0) {
+        en = en.arg(args...);
+        zh = zh.arg(args...);
+    }
+    return {en, zh};
+}
 
 inline constexpr Text ConfirmTitle{"Please confirm", "请确认"};
 inline constexpr Text Yes{"Yes", "是"};

@@ -255,7 +255,9 @@ private:
     bool ask(const QString &english, const QString &chinese, const QString &objectName);
     std::optional<SettingsRecord> read_device_now();
     QString device_label() const;
-    bool device_ready_for(const char *englishAction, const char *chineseAction);
+    // An action's name in both languages names it in the messages.
+    bool device_ready_for(const QPair<QString, QString> &action);
+    void say_cancelled(const QPair<QString, QString> &action, const QString &label);
     void save_to_custom(int slot, QPushButton *button);
     void follow_moved_device(int attempt);
     void moved_device_answered();

@@ -33,20 +33,7 @@ void Vanto_Widget::run_button_action(QPushButton *button, const std::function<vo
 
 namespace {
 
-using ActionTexts::Text;
-
-// A text of both languages with its %1, %2... filled in.
-template <class... Args>
-QPair<QString, QString> fill(const Text &text, const Args &...args)
-{
-    QString en = QString::fromUtf8(text.english);
-    QString zh = QString::fromUtf8(text.chinese);
-    if constexpr (sizeof...(Args) > 0) {
-        en = en.arg(args...);
-        zh = zh.arg(args...);
-    }
-    return {en, zh};
-}
+using ActionTexts::fill;
 
 // How often and how long the tool asks a device at its new address: a device
 // may take a moment to move its network stack.
@@ -114,10 +101,8 @@ std::optional<SettingsRecord> Vanto_Widget::read_device_now()
 
 // Nothing is sent to a device that is not there: the action is named in
 // the message that says so.
-bool Vanto_Widget::device_ready_for(const char *englishAction, const char *chineseAction)
+bool Vanto_Widget::device_ready_for(const QPair<QString, QString> &name)
 {
-    const Text action{englishAction, chineseAction};
-    const QPair<QString, QString> name = fill(action);
     if (workdata->deviceAddress().isEmpty() || listed_devices.isEmpty()) {
         const QPair<QString, QString> t = fill(ActionTexts::NoDevice);
         show_message(t.first.arg(name.first), t.second.arg(name.second));
@@ -129,6 +114,13 @@ bool Vanto_Widget::device_ready_for(const char *englishAction, const char *chine
         return false;
     }
     return true;
+}
+
+// The user said no: the line names the action and the device.
+void Vanto_Widget::say_cancelled(const QPair<QString, QString> &action, const QString &label)
+{
+    const QPair<QString, QString> t = fill(ActionTexts::Cancelled);
+    show_message(t.first.arg(action.first, label), t.second.arg(action.second, label));
 }
 
 void Vanto_Widget::on_btn_page6_apply_clicked()
@@ -164,7 +156,7 @@ void Vanto_Widget::on_btn_page6_apply_clicked()
                      fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.chinese)).second);
         return;
     }
-    if (!device_ready_for(ActionTexts::NetworkApply.english, ActionTexts::NetworkApply.chinese))
+    if (!device_ready_for(fill(ActionTexts::NetworkApply)))
         return;
     const QString newAddress = QHostAddress(wanted.address).toString();
     const QString label = device_label();
@@ -172,9 +164,7 @@ void Vanto_Widget::on_btn_page6_apply_clicked()
         fill(ActionTexts::ConfirmNetwork, label, oldAddress, newAddress, QHostAddress(wanted.mask).toString(),
              wanted.gateway ? QHostAddress(wanted.gateway).toString() : QStringLiteral("0.0.0.0"));
     if (!confirm(ask.first, ask.second)) {
-        const QPair<QString, QString> t = fill(ActionTexts::Cancelled);
-        show_message(t.first.arg(QString::fromUtf8(ActionTexts::NetworkApply.english), label),
-                     t.second.arg(QString::fromUtf8(ActionTexts::NetworkApply.chinese), label));
+        say_cancelled(fill(ActionTexts::NetworkApply), label);
         return;
     }
     run_button_action(ui->btn_page6_apply, [&] {
@@ -293,14 +283,12 @@ void Vanto_Widget::on_btn_page6_apply_2_clicked()
 
 void Vanto_Widget::on_btn_page6_load_defaults_clicked()
 {
-    if (!device_ready_for(ActionTexts::LoadDefaults.english, ActionTexts::LoadDefaults.chinese))
+    if (!device_ready_for(fill(ActionTexts::LoadDefaults)))
         return;
     const QString label = device_label();
     const QPair<QString, QString> ask = fill(ActionTexts::ConfirmDefaults, label);
     if (!confirm(ask.first, ask.second)) {
-        const QPair<QString, QString> t = fill(ActionTexts::Cancelled);
-        show_message(t.first.arg(QString::fromUtf8(ActionTexts::LoadDefaults.english), label),
-                     t.second.arg(QString::fromUtf8(ActionTexts::LoadDefaults.chinese), label));
+        say_cancelled(fill(ActionTexts::LoadDefaults), label);
         return;
     }
     {
@@ -321,15 +309,12 @@ void Vanto_Widget::on_btn_page6_load_defaults_clicked()
 void Vanto_Widget::save_to_custom(int slot, QPushButton *button)
 {
     const QPair<QString, QString> action = fill(ActionTexts::SaveToCustom, slot);
-    const QByteArray en = action.first.toUtf8();
-    const QByteArray zh = action.second.toUtf8();
-    if (!device_ready_for(en.constData(), zh.constData()))
+    if (!device_ready_for(action))
         return;
     const QString label = device_label();
     const QPair<QString, QString> ask = fill(ActionTexts::ConfirmPreset, QString::number(slot), label);
     if (!confirm(ask.first, ask.second)) {
-        const QPair<QString, QString> t = fill(ActionTexts::Cancelled, action.first, label);
-        show_message(t.first, fill(ActionTexts::Cancelled, action.second, label).second);
+        say_cancelled(action, label);
         return;
     }
     run_button_action(button, [this, slot] { workdata->send_save_to_custom(quint8(slot)); });

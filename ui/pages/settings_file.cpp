@@ -139,7 +139,7 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
         return;
     }
     // The device's own settings complete what the file lacks: read them now.
-    if (!device_ready_for(ActionTexts::LoadSettings.english, ActionTexts::LoadSettings.chinese))
+    if (!device_ready_for(ActionTexts::fill(ActionTexts::LoadSettings)))
         return;
     const SettingsRecord device = *device_shown;
     if (!SettingsFile::load(path, &device, &file)) {
@@ -169,10 +169,7 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
         sourceTexts(file.source, ActionTexts::AskFileFrom, ActionTexts::AskFileFromUndated);
     if (!confirm(QString::fromUtf8(ActionTexts::ConfirmLoad.english).arg(path, label, count, listEn, from.first),
                  QString::fromUtf8(ActionTexts::ConfirmLoad.chinese).arg(path, label, count, listZh, from.second))) {
-        show_message(QString::fromUtf8(ActionTexts::Cancelled.english)
-                         .arg(QString::fromUtf8(ActionTexts::LoadSettings.english), label),
-                     QString::fromUtf8(ActionTexts::Cancelled.chinese)
-                         .arg(QString::fromUtf8(ActionTexts::LoadSettings.chinese), label));
+        say_cancelled(ActionTexts::fill(ActionTexts::LoadSettings), label);
         return;
     }
     {
