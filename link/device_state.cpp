@@ -57,4 +57,29 @@ QStringList keysChangedBy(const QByteArray &frame)
     return keys;
 }
 
+bool inRecord(const CliEntry &e)
+{
+    return e.column || e.global->field;
+}
+
+Value recordValue(const CliEntry &e, const SettingsRecord &record)
+{
+    return e.column ? e.column->get(record, e.input) : Value{record.*(e.global->field), QString()};
+}
+
+QVector<Change> changesTo(const SettingsRecord &shown, const SettingsRecord &wanted)
+{
+    static const QVector<CliEntry> entries = DeviceSettings::cliEntries();
+    QVector<Change> out;
+    for (const CliEntry &e : entries) {
+        if (!inRecord(e))
+            continue;
+        const Value now = recordValue(e, shown);
+        const Value want = recordValue(e, wanted);
+        if (!sameValue(e, now, want))
+            out << Change{&e, now, want};
+    }
+    return out;
+}
+
 } // namespace DeviceState

@@ -29,4 +29,19 @@ QString shownText(const DeviceSettings::CliEntry &entry, const DeviceSettings::V
 // read-all, a preset or the network command.
 QStringList keysChangedBy(const QByteArray &frame);
 
+// True for the keys a settings record carries (not the name, not the audio source).
+bool inRecord(const DeviceSettings::CliEntry &entry);
+// A key's value in a record (for a key inRecord).
+DeviceSettings::Value recordValue(const DeviceSettings::CliEntry &entry, const SettingsRecord &record);
+
+// One key whose value differs between what a device shows and what is wanted.
+struct Change {
+    const DeviceSettings::CliEntry *entry = nullptr;
+    DeviceSettings::Value now;
+    DeviceSettings::Value wanted;
+};
+
+// Every key of the record that differs, in the order of the command-line keys.
+QVector<Change> changesTo(const SettingsRecord &shown, const SettingsRecord &wanted);
+
 } // namespace DeviceState

@@ -177,6 +177,23 @@ void Vanto7356_workdata::select_device(const QString &address, quint8 id4, quint
         openDeviceSocket();
 }
 
+void Vanto7356_workdata::watchFleet(const QList<quint32> &addresses)
+{
+    fleetBuffers.clear();
+    for (const quint32 a : addresses)
+        if (a != 0)
+            fleetBuffers.insert(a, QByteArray());
+    // A hundred devices answer at once: room for all of their reports.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 21);
+}
+
+void Vanto7356_workdata::aimAt(quint32 address, quint8 id4, quint8 id5)
+{
+    devAddress = QHostAddress(address).toString();
+    devId[0] = id4;
+    devId[1] = id5;
+}
+
 void Vanto7356_workdata::openDeviceSocket()
 {
     if (deviceSocket) {
@@ -262,7 +279,7 @@ void Vanto7356_workdata::send_read_all()
     quint8 buf[ScratchSize] = {};
     send(buf, BuildFrame(buf, devId[0], devId[1], ReadAll), "点击readALL按钮senbuf的数据");
     // Keep an earlier deadline: read-alls every second must not hide silence.
-    if (!devAddress.isEmpty() && !replyWatch->isActive())
+    if (fleetBuffers.isEmpty() && !devAddress.isEmpty() && !replyWatch->isActive())
         replyWatch->start();
 }
 
@@ -391,8 +408,35 @@ void Vanto7356_workdata::ReceiveDeviceData()
         readReports(deviceSocket, readMoreDevice);
 }
 
+void Vanto7356_workdata::readFleetReports(QTimer *again)
+{
+    QByteArray datagram;
+    QHostAddress sender;
+    QHash<quint32, QByteArray> newest;
+    for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
+        if (!readPending(socket, &datagram, &sender))
+            break;
+        const auto buffer = fleetBuffers.find(sender.toIPv4Address());
+        if (buffer == fleetBuffers.end())
+            continue;
+        for (const QByteArray &frame : ExtractFrame(*buffer, datagram.constData(), datagram.size())) {
+            if (quint8(frame.at(4)) == DeviceId4 && quint8(frame.at(5)) == DeviceId5
+                && quint8(frame.at(16)) == ReadAll && frame.size() >= StatusReport::MinFrameSize)
+                newest.insert(buffer.key(), frame);
+        }
+    }
+    for (auto i = newest.cbegin(); i != newest.cend(); ++i)
+        emit reportFrom(i.key(), i.value());
+    if (socket->hasPendingDatagrams())
+        again->start();
+}
+
 void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
 {
+    if (!fleetBuffers.isEmpty() && from == socket) {
+        readFleetReports(again);
+        return;
+    }
     QByteArray datagram;
     QHostAddress sender;
     QByteArray newest;

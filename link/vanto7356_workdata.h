@@ -31,6 +31,12 @@ public:
     ~Vanto7356_workdata() override;
 
     void select_device(const QString &address, quint8 id4, quint8 id5);
+    // Several devices from this one socket (qx7316ctl's facility commands):
+    // reports from every listed address come as reportFrom, each sender's
+    // bytes apart, and no other address is heard. Commands go to the
+    // address aimAt named last; no device socket, no silence watch.
+    void watchFleet(const QList<quint32> &addresses);
+    void aimAt(quint32 address, quint8 id4, quint8 id5);
     QString deviceAddress() const { return devAddress; }
     bool isBound() const;
     PortState portState() const { return port; }
@@ -72,6 +78,8 @@ signals:
     void deviceAnswering(bool answering);
     // Every frame but a read-all, once it left for the device.
     void commandSent(const QByteArray &frame);
+    // The newest status report of a watched device in each batch.
+    void reportFrom(quint32 address, const QByteArray &frame);
 
 private slots:
     void ReceiveData();
@@ -85,6 +93,7 @@ private:
     void bindDataPort();
     void openDeviceSocket();
     void readReports(QUdpSocket *from, QTimer *again);
+    void readFleetReports(QTimer *again);
     void replyOverdue();
 
     QUdpSocket *socket;
@@ -95,6 +104,7 @@ private:
     QString devAddress;
     quint8 devId[2] = {0, 0};
     QByteArray receiveBuffer;
+    QHash<quint32, QByteArray> fleetBuffers; // watched address -> bytes not yet a frame
     QTimer *readMore;   // continues reading on a later turn of the event loop
     QTimer *replyWatch; // runs from a read-all until a report comes
     QTimer *readMoreDevice; // the same for the device's own socket

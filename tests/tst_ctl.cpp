@@ -691,7 +691,7 @@ void TestCtl::badInputSendsNothing_data()
     QTest::newRow("invalid scan address") << QStringList{"scan", "--address", "localhost"};
     QTest::newRow("bad timeout") << QStringList{"show", "127.0.0.2", "--timeout", "soon"};
     QTest::newRow("unknown option") << QStringList{"defaults", "127.0.0.2", "--force"};
-    QTest::newRow("too many arguments") << QStringList{"defaults", "127.0.0.2", "now"};
+    QTest::newRow("too many arguments") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255.0", "0.0.0.0", "now"};
     QTest::newRow("network bad IP") << QStringList{"network", "127.0.0.2", "192.168.1.300", "255.255.255.0",
                                                    "192.168.1.1"};
     QTest::newRow("network three parts") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.255.255",
@@ -895,11 +895,11 @@ void TestCtl::readBack_data()
                                         << Fault::IgnoresCommands << 0 << QStringList() << -1 << 2;
     QTest::newRow("restore, device ignores")
         << QStringList{"restore", "127.0.0.2", "PARTIAL"} << Fault::IgnoresCommands << 4
-        << QStringList{"Page_Scale/Output_Layouts: sent 4, the device reports 18"} << -1 << 2;
+        << QStringList{"layout: sent 4, the device reports 18"} << -1 << 2;
     QTest::newRow("defaults, device ignores")
         << QStringList{"defaults", "127.0.0.2"} << Fault::IgnoresCommands << 4
-        << QStringList{"Page_Scale/Output_Layouts: sent 1, the device reports 18",
-                       "Page_Overlay/Umd_Char_Line_3: sent \"SDI 3\", the device reports \"Cam 3\""}
+        << QStringList{"layout: sent 1, the device reports 18",
+                       "umd.3.text: sent \"SDI 3\", the device reports \"Cam 3\""}
         << int(SettingsFile::differences(DeviceSettings::defaultsRecord(), unusualRecord()).size()) << 2;
     QTest::newRow("set, device falls silent") << QStringList{"set", "127.0.0.2", "layout=3"} << Fault::FallsSilent
                                               << 3 << QStringList{silent} << -1 << 2;
@@ -1153,7 +1153,8 @@ void TestCtl::helpAndVersion()
              qPrintable(r.out));
     r = ctl({"--help"});
     QCOMPARE(r.code, 0);
-    for (const char *c : {"scan", "show", "set", "keys", "backup", "restore", "preset", "defaults", "network"})
+    for (const char *c : {"scan", "inventory", "show", "set", "keys", "backup", "diff", "apply", "restore", "preset",
+                          "defaults", "network", "watch", "check"})
         QVERIFY2(r.out.contains(QStringLiteral("\n  %1").arg(QLatin1String(c))), c);
     for (const char *code : {"  0  done", "  1  local failure", "  2  bad input", "  3  no answer",
                              "  4  the device answers with other values"})
@@ -1161,7 +1162,7 @@ void TestCtl::helpAndVersion()
     QVERIFY(r.out.contains(QLatin1String("--no-verify")));
     r = ctl({"set", "--help"});
     QCOMPARE(r.code, 0);
-    QVERIFY(r.out.startsWith(QLatin1String("Usage: qx7316ctl set DEVICE KEY=VALUE")));
+    QVERIFY(r.out.startsWith(QLatin1String("Usage: qx7316ctl set DEVICE... | --all --yes  KEY=VALUE...")));
     QVERIFY(r.out.contains(QLatin1String("--timeout")));
     QVERIFY(r.out.contains(QLatin1String("--no-verify")));
     // Only the commands that change a device read it back.

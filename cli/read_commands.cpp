@@ -1,0 +1,491 @@
+// The commands that only read devices: nothing but discovery requests and
+// read-alls leaves this program.
+
+#include "commands.h"
+
+#include "device_settings.h"
+#include "device_state.h"
+#include "settings_file.h"
+#include "value_codes.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <csignal>
+
+using namespace DeviceSettings;
+
+namespace {
+
+bool json(const Context &c)
+{
+    return c.isSet("json");
+}
+
+// Every key as `show` prints it; a list without selection is null in JSON.
+QJsonObject settingsObject(const StatusReport &report)
+{
+    QJsonObject object{{QStringLiteral("firmware"), report.firmwareText()}};
+    for (const CliEntry &e : cliEntries()) {
+        const Value v = DeviceState::reportedValue(e, report);
+        const bool none = !e.domain().isText() && !e.domain().inRange(v.index);
+        object.insert(e.key, none ? QJsonValue() : QJsonValue(e.domain().show(v)));
+    }
+    return object;
+}
+
+QString plain(const QJsonValue &v)
+{
+    return v.isNull() ? QStringLiteral("(none)") : v.toString();
+}
+
+QString globalText(const StatusReport &report, GlobalId id)
+{
+    for (const CliEntry &e : cliEntries())
+        if (e.global && e.global->id == id)
+            return plain(settingsObject(report).value(e.key));
+    return QString();
+}
+
+// A device's file name in a backup folder: its name and address, with
+// anything but letters, digits, "." and "_" made "_", so that no name can
+// leave the folder or hide the file, and the address keeps two devices apart.
+QString backupFileName(const Target &t)
+{
+    QString name = t.name;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._]")), QStringLiteral("_"));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name.prepend(QStringLiteral("device"));
+    return QStringLiteral("%1_%2.ini").arg(name, t.address());
+}
+
+// A CSV field: quoted where needed, and a leading = + - @ made harmless for
+// spreadsheets (a device chooses its own name).
+QString csvField(QString text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.at(0)))
+        text.prepend(QLatin1Char('\''));
+    if (text.contains(QRegularExpression(QStringLiteral("[\",\r\n]"))))
+        text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return text;
+}
+
+struct Difference {
+    QString key;
+    QString device;
+    QString file;
+};
+
+// What differs between the device and the file (keys the file lacks: nothing).
+QVector<Difference> fileDifferences(const StatusReport &report, const SettingsFile::LoadResult &loaded)
+{
+    QVector<Difference> out;
+    for (const DeviceState::Change &d : DeviceState::changesTo(shownRecord(report.record), loaded.record))
+        out << Difference{d.entry->key, DeviceState::shownText(*d.entry, d.now), DeviceState::shownText(*d.entry, d.wanted)};
+    return out;
+}
+
+// Reads the file for checking it before any device is asked.
+int loadFile(const QString &path, SettingsFile::LoadResult *loaded)
+{
+    const SettingsRecord anyDevice = defaultsRecord();
+    if (!SettingsFile::load(path, &anyDevice, loaded))
+        return fail(DeviceSession::BadInput, loaded->error);
+    return 0;
+}
+
+} // namespace
+
+int runScan(Context &c)
+{
+    const QList<FoundDevice> found = DeviceSession::scan(c.targets, c.scanTimeout());
+    if (json(c)) {
+        QJsonArray list;
+        for (const FoundDevice &d : found)
+            list << QJsonObject{{QStringLiteral("name"), d.name}, {QStringLiteral("address"), d.address}};
+        out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
+    } else {
+        for (const FoundDevice &d : found)
+            out() << d.name << '\t' << d.address << '\n';
+    }
+    return found.isEmpty() ? fail(DeviceSession::NoAnswer, QStringLiteral("no device answered")) : 0;
+}
+
+int runKeys(Context &)
+{
+    for (const CliEntry &e : cliEntries())
+        out() << e.key << '\t' << e.domain().describe() << '\n';
+    return 0;
+}
+
+int runShow(Context &c)
+{
+    QVector<Target> targets;
+    if (const int r = resolveTargets(c, c.args, &targets))
+        return r;
+    DeviceFleet fleet(fleetMembers(targets));
+    QVector<std::optional<StatusReport>> reports;
+    QVector<Outcome> outcomes;
+    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
+        return r;
+    const bool one = oneDevice(c, targets);
+    QJsonArray list;
+    QVector<int> codes;
+    for (int i = 0; i < targets.size(); ++i) {
+        codes << outcomes.at(i).code;
+        for (const QString &problem : outcomes.at(i).problems)
+            tell(problem);
+        if (!reports.at(i))
+            continue;
+        QJsonObject object = settingsObject(*reports.at(i));
+        if (json(c)) {
+            if (one) {
+                out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
+                continue;
+            }
+            object.insert(QStringLiteral("address"), targets.at(i).address());
+            list << object;
+            continue;
+        }
+        const QString prefix = one ? QString() : targets.at(i).address() + QLatin1Char('\t');
+        out() << prefix << "firmware\t" << object.value(QStringLiteral("firmware")).toString() << '\n';
+        for (const CliEntry &e : cliEntries())
+            out() << prefix << e.key << '\t' << plain(object.value(e.key)) << '\n';
+    }
+    if (json(c) && !one)
+        out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
+    return worst(codes);
+}
+
+int runInventory(Context &c)
+{
+    if (c.args.isEmpty())
+        c.all = true;
+    QVector<Target> targets;
+    if (const int r = resolveTargets(c, c.args, &targets))
+        return r;
+    DeviceFleet fleet(fleetMembers(targets));
+    QVector<std::optional<StatusReport>> reports;
+    QVector<Outcome> outcomes;
+    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
+        return r;
+
+    const QStringList header{QStringLiteral("name"), QStringLiteral("address"), QStringLiteral("firmware"),
+                             QStringLiteral("output.format"), QStringLiteral("layout"), QStringLiteral("answered")};
+    QVector<QStringList> rows;
+    QVector<int> codes;
+    for (int i = 0; i < targets.size(); ++i) {
+        codes << outcomes.at(i).code;
+        const std::optional<StatusReport> &r = reports.at(i);
+        rows << QStringList{targets.at(i).name, targets.at(i).address(), r ? r->firmwareText() : QString(),
+                            r ? globalText(*r, GlobalId::OutputFormat) : QString(),
+                            r ? globalText(*r, GlobalId::Layout) : QString(),
+                            r ? QStringLiteral("yes") : QStringLiteral("no")};
+    }
+    if (json(c)) {
+        QJsonArray list;
+        for (const QStringList &row : rows) {
+            QJsonObject object;
+            for (int k = 0; k < header.size(); ++k)
+                object.insert(header.at(k), row.at(k).isEmpty() ? QJsonValue() : QJsonValue(row.at(k)));
+            object.insert(QStringLiteral("answered"), row.last() == QLatin1String("yes"));
+            list << object;
+        }
+        out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
+    } else if (c.isSet("csv")) {
+        out() << header.join(QLatin1Char(',')) << "\r\n";
+        for (const QStringList &row : rows) {
+            QStringList fields;
+            for (const QString &f : row)
+                fields << csvField(f);
+            out() << fields.join(QLatin1Char(',')) << "\r\n";
+        }
+    } else {
+        QVector<int> widths(header.size());
+        for (const QStringList &row : QVector<QStringList>{header} + rows)
+            for (int k = 0; k < row.size(); ++k)
+                widths[k] = qMax(widths.at(k), row.at(k).size());
+        for (const QStringList &row : QVector<QStringList>{header} + rows) {
+            QString line;
+            for (int k = 0; k < row.size(); ++k)
+                line += k + 1 < row.size() ? row.at(k).leftJustified(widths.at(k) + 2) : row.at(k);
+            out() << line << '\n';
+        }
+    }
+    out().flush();
+    return worst(codes);
+}
+
+int runBackup(Context &c)
+{
+    const QString destination = c.args.last();
+    const QStringList devices = c.args.mid(0, c.args.size() - 1);
+    // Several devices need a folder; one device a file, or a folder to put it in.
+    const bool intoFolder = c.all || devices.size() > 1 || QFileInfo(destination).isDir();
+    if (intoFolder && !QDir().mkpath(destination))
+        return fail(DeviceSession::Failed, QStringLiteral("%1: cannot create the folder").arg(destination));
+    QVector<Target> targets;
+    if (const int r = resolveTargets(c, devices, &targets))
+        return r;
+    DeviceFleet fleet(fleetMembers(targets));
+    QVector<std::optional<StatusReport>> reports;
+    QVector<Outcome> outcomes;
+    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
+        return r;
+    for (int i = 0; i < targets.size(); ++i) {
+        const std::optional<StatusReport> &r = reports.at(i);
+        if (!r)
+            continue;
+        const Target &t = targets.at(i);
+        Outcome &o = outcomes[i];
+        const QString path = intoFolder ? QDir(destination).filePath(backupFileName(t)) : destination;
+        // The file says which device it came from, as the window's Save does.
+        const SettingsFile::SourceDevice source{ValueCodes::displayName(r->record.deviceName), t.address(),
+                                                r->firmwareText(), QDateTime::currentDateTimeUtc()};
+        QString error, note;
+        if (!SettingsFile::write(path, shownRecord(r->record), &error, &source, &note)) {
+            o.code = DeviceSession::Failed;
+            o.problems << error;
+            continue;
+        }
+        if (!note.isEmpty())
+            o.problems << QStringLiteral("note: %1").arg(note);
+        if (!oneDevice(c, targets))
+            o.notes << path;
+    }
+    return report(c, targets, outcomes);
+}
+
+int runDiff(Context &c)
+{
+    const QString path = c.args.last();
+    SettingsFile::LoadResult checked;
+    if (const int r = loadFile(path, &checked))
+        return r;
+    QVector<Target> targets;
+    if (const int r = resolveTargets(c, c.args.mid(0, c.args.size() - 1), &targets))
+        return r;
+    DeviceFleet fleet(fleetMembers(targets));
+    QVector<std::optional<StatusReport>> reports;
+    QVector<Outcome> outcomes;
+    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
+        return r;
+    const bool one = oneDevice(c, targets);
+    QJsonArray list;
+    QVector<int> codes;
+    for (int i = 0; i < targets.size(); ++i) {
+        const Target &t = targets.at(i);
+        Outcome &o = outcomes[i];
+        QJsonObject object{{QStringLiteral("address"), t.address()}, {QStringLiteral("name"), t.name},
+                           {QStringLiteral("answered"), bool(reports.at(i))}};
+        QJsonArray differences;
+        if (reports.at(i)) {
+            SettingsFile::LoadResult loaded;
+            const SettingsRecord device = shownRecord(reports.at(i)->record);
+            SettingsFile::load(path, &device, &loaded); // checked above
+            for (const Difference &d : fileDifferences(*reports.at(i), loaded)) {
+                differences << QJsonObject{{QStringLiteral("key"), d.key}, {QStringLiteral("device"), d.device},
+                                           {QStringLiteral("file"), d.file}};
+                if (!json(c))
+                    out() << (one ? QString() : t.address() + QLatin1Char('\t')) << d.key << '\t' << d.device << '\t'
+                          << d.file << '\n';
+            }
+            if (!differences.isEmpty())
+                o.code = DeviceSession::Differs;
+        }
+        object.insert(QStringLiteral("differences"), differences);
+        list << object;
+        codes << o.code;
+        for (const QString &problem : o.problems)
+            tell(problem);
+    }
+    if (json(c))
+        out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
+    out().flush();
+    // As diff(1) has it: 1 when something differs.
+    const int code = worst(codes);
+    return code == DeviceSession::Differs ? 1 : code;
+}
+
+namespace {
+
+// Monitoring plug-ins' exit codes and words.
+enum Health { HealthOk = 0, HealthWarning = 1, HealthCritical = 2, HealthUnknown = 3 };
+
+int unknown(const QString &why)
+{
+    out() << "QX7316 UNKNOWN - " << why << '\n';
+    return HealthUnknown;
+}
+
+} // namespace
+
+int runCheck(Context &c)
+{
+    // Nothing but one line on stdout: what monitoring systems show.
+    const QString path = c.value("file");
+    SettingsFile::LoadResult checked;
+    const SettingsRecord anyDevice = defaultsRecord();
+    if (!path.isEmpty() && !SettingsFile::load(path, &anyDevice, &checked))
+        return unknown(checked.error);
+    QVector<Target> targets;
+    if (const int r = resolveTargets(c, c.args, &targets))
+        return r == DeviceSession::NoAnswer ? (out() << "QX7316 CRITICAL - no device answered\n", int(HealthCritical))
+                                            : unknown(QStringLiteral("bad arguments (see stderr)"));
+    DeviceFleet fleet(fleetMembers(targets));
+    QVector<std::optional<StatusReport>> reports;
+    QVector<Outcome> outcomes;
+    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
+        return unknown(portFailure(fleet.link()));
+    QStringList silent, differing;
+    for (int i = 0; i < targets.size(); ++i) {
+        if (!reports.at(i)) {
+            silent << targets.at(i).label();
+            continue;
+        }
+        if (path.isEmpty())
+            continue;
+        SettingsFile::LoadResult loaded;
+        const SettingsRecord device = shownRecord(reports.at(i)->record);
+        SettingsFile::load(path, &device, &loaded);
+        QStringList keys;
+        for (const Difference &d : fileDifferences(*reports.at(i), loaded))
+            keys << d.key;
+        if (!keys.isEmpty())
+            differing << QStringLiteral("%1 differs in %2").arg(targets.at(i).label(), keys.join(QLatin1String(", ")));
+    }
+    const int answering = targets.size() - silent.size();
+    const QString perf = QStringLiteral(" | answering=%1;;;0;%2 differing=%3;;;0;%2")
+                             .arg(answering)
+                             .arg(targets.size())
+                             .arg(differing.size());
+    if (!silent.isEmpty()) {
+        out() << "QX7316 CRITICAL - not answering: " << silent.join(QLatin1String(", "))
+              << (differing.isEmpty() ? QString() : QLatin1String("; ") + differing.join(QLatin1String("; "))) << perf
+              << '\n';
+        return HealthCritical;
+    }
+    if (!differing.isEmpty()) {
+        out() << "QX7316 WARNING - " << differing.join(QLatin1String("; ")) << perf << '\n';
+        return HealthWarning;
+    }
+    out() << "QX7316 OK - " << targets.size() << (targets.size() == 1 ? " device answers" : " devices answer")
+          << (path.isEmpty() ? QString() : QStringLiteral(" and match %1").arg(path)) << perf << '\n';
+    return HealthOk;
+}
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = true;
+}
+
+struct Event {
+    QString kind; // answering, not answering, answering again, changed
+    QString key;
+    QString from;
+    QString to;
+};
+
+// What changed between two reports of one device, key by key.
+QVector<Event> changesBetween(const StatusReport &was, const StatusReport &now)
+{
+    QVector<Event> events;
+    if (was.firmwareText() != now.firmwareText())
+        events << Event{QStringLiteral("changed"), QStringLiteral("firmware"), was.firmwareText(), now.firmwareText()};
+    for (const CliEntry &e : cliEntries()) {
+        const Value a = DeviceState::reportedValue(e, was);
+        const Value b = DeviceState::reportedValue(e, now);
+        if (!DeviceState::sameValue(e, a, b))
+            events << Event{QStringLiteral("changed"), e.key, DeviceState::shownText(e, a), DeviceState::shownText(e, b)};
+    }
+    return events;
+}
+
+void print(const Context &c, const Target &t, const Event &e)
+{
+    const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    if (json(c)) {
+        QJsonObject object{{QStringLiteral("time"), time}, {QStringLiteral("address"), t.address()},
+                           {QStringLiteral("name"), t.name}, {QStringLiteral("event"), e.kind}};
+        if (!e.key.isEmpty()) {
+            object.insert(QStringLiteral("key"), e.key);
+            object.insert(QStringLiteral("from"), e.from);
+            object.insert(QStringLiteral("to"), e.to);
+        }
+        out() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    } else {
+        out() << time << '\t' << t.address() << '\t' << t.name << '\t'
+              << (e.key.isEmpty() ? e.kind : QStringLiteral("%1: %2 -> %3").arg(e.key, e.from, e.to)) << '\n';
+    }
+}
+
+} // namespace
+
+int runWatch(Context &c)
+{
+    bool ok = true;
+    const double interval = c.isSet("interval") ? c.value("interval").toDouble(&ok) : 5.0;
+    if (!ok || interval < 0.2 || interval > 86400)
+        return fail(DeviceSession::BadInput, QStringLiteral("invalid interval '%1': 0.2 to 86400 seconds").arg(c.value("interval")));
+    const int rounds = c.isSet("count") ? c.value("count").toInt(&ok) : -1;
+    if (!ok || (c.isSet("count") && rounds < 1))
+        return fail(DeviceSession::BadInput, QStringLiteral("invalid count '%1': 1 or more rounds").arg(c.value("count")));
+    QVector<Target> targets;
+    if (const int r = resolveTargets(c, c.args, &targets))
+        return r;
+    DeviceFleet fleet(fleetMembers(targets));
+    const QString portProblem = portFailure(fleet.link());
+    if (!portProblem.isEmpty())
+        return fail(DeviceSession::Failed, portProblem);
+
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    const int intervalMs = int(interval * 1000);
+    // A round never outlasts its interval, so the rounds keep their pace.
+    const int timeout = qMin(c.reportTimeout(), intervalMs);
+    QVector<std::optional<StatusReport>> known(targets.size()); // the last report of each
+    QVector<bool> answering(targets.size(), false);
+    for (int round = 0; (rounds < 0 || round < rounds) && !interrupted; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        const QVector<std::optional<StatusReport>> now = fleet.readAll(timeout);
+        for (int i = 0; i < targets.size(); ++i) {
+            Target &t = targets[i];
+            if (!now.at(i)) {
+                if (round == 0 || answering.at(i))
+                    print(c, t, Event{QStringLiteral("not answering"), {}, {}, {}});
+                answering[i] = false;
+                continue;
+            }
+            if (t.name.isEmpty())
+                t.name = ValueCodes::displayName(now.at(i)->record.deviceName);
+            if (!known.at(i))
+                print(c, t, Event{QStringLiteral("answering"), {}, {}, {}});
+            else if (!answering.at(i))
+                print(c, t, Event{QStringLiteral("answering again"), {}, {}, {}});
+            // Changes made while it was silent show when it answers again.
+            if (known.at(i))
+                for (const Event &e : changesBetween(*known.at(i), *now.at(i)))
+                    print(c, t, e);
+            known[i] = now.at(i);
+            answering[i] = true;
+        }
+        out().flush();
+        if (rounds >= 0 && round + 1 >= rounds)
+            break;
+        // Waits out the interval in short steps, so that Ctrl-C ends it soon.
+        while (!interrupted && clock.elapsed() < intervalMs)
+            DeviceFleet::pause(int(qMin<qint64>(100, intervalMs - clock.elapsed())));
+    }
+    return 0;
+}
