@@ -5,9 +5,11 @@
 # them; nobody answers at 10.66.1.20). --all scans the subnet's broadcast
 # inside these namespaces only: nothing here can reach the machine's own
 # network.
-# Usage: ctl_fleet.sh QX7316CTL SIMULATOR
+# With the dissector given (and tshark present) the whole exchange is
+# captured and every frame qx7316ctl sent must decode cleanly.
+# Usage: ctl_fleet.sh QX7316CTL SIMULATOR [DISSECTOR.lua]
 set -euo pipefail
-ctl="$1"; sim="$2"
+ctl="$1"; sim="$2"; lua="${3:-}"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! command -v nsenter >/dev/null; then
     echo "needs root, ip and nsenter: skipped"; exit 77
@@ -36,6 +38,16 @@ for a in 10.66.1.10 10.66.1.11 10.66.1.12 10.66.1.13; do
     in_devices ip addr add "$a/24" brd + dev qxdev1
 done
 in_devices ip link set qxdev1 up
+
+capture_pid=""
+if [ -n "$lua" ] && command -v tshark >/dev/null; then
+    timeout 280 tshark -n -i qxhost1 -f "udp port 7000 or udp port 7001" -w "$work/capture.pcapng" 2>"$work/capture.log" &
+    capture_pid=$!
+    for _ in $(seq 100); do
+        grep -q "Capturing on" "$work/capture.log" && break
+        sleep 0.1
+    done
+fi
 
 # start_sim ADDRESS ARGS...: a simulator in the devices' namespace, logging to sim-ADDRESS.log
 start_sim() { local address="$1"; shift
@@ -156,6 +168,7 @@ run 0 diff 10.66.1.11 "$work/many.ini"
 echo "# restore and defaults on several devices"
 run 0 restore 10.66.1.10 10.66.1.11 "$work/backups/Wall_3_10.66.1.12.ini"
 run 0 defaults 10.66.1.10 10.66.1.11
+run 0 set 10.66.1.10 name=CAM_A1
 run 0 preset 10.66.1.10 CAM_B save 2
 says "$work/sim-10.66.1.11.log" "save to preset 2"
 
@@ -163,7 +176,7 @@ echo "# check: one line for a monitoring system"
 run 0 check 10.66.1.10 10.66.1.11
 says "$work/out" "QX7316 OK - 2 devices answer"
 run 1 check 10.66.1.10 10.66.1.12 --file "$work/backups/CAM_A_10.66.1.10.ini"
-says "$work/out" "QX7316 WARNING - 10.66.1.10 (CAM_A) differs in"
+says "$work/out" "QX7316 WARNING - 10.66.1.10 (CAM_A1) differs in umd.1.text; 10.66.1.12 (Wall/3) differs in layout"
 run 2 check 10.66.1.10 10.66.1.20 --timeout 500
 says "$work/out" "QX7316 CRITICAL - not answering: 10.66.1.20"
 run 3 check 10.66.1.10 --file "$work/bad.ini"
@@ -192,5 +205,26 @@ kill -INT "$watcher"
 set +e; wait "$watcher"; got=$?; set -e
 [ "$got" -eq 0 ] || { echo "FAIL: watch after Ctrl-C exit $got"; failures=$((failures + 1)); }
 says "$work/watch" '"event":"answering"'
+
+if [ -n "$capture_pid" ]; then
+    echo "# the dissector decodes every frame qx7316ctl sent"
+    sleep 0.5
+    kill -TERM "$capture_pid"; wait "$capture_pid" 2>/dev/null || true
+    decode() { timeout 120 tshark -n -r "$work/capture.pcapng" -X lua_script:"$lua" "$@" 2>>"$work/decode.err"; }
+    decode -V >"$work/decoded.txt"
+    if grep -qiE "lua error|malformed packet|dissector bug" "$work/decoded.txt" "$work/decode.err"; then
+        echo "FAIL: the dissector stumbled"; grep -iE "lua error|malformed|dissector bug" "$work/decoded.txt" "$work/decode.err" | head
+        failures=$((failures + 1))
+    fi
+    for filter in 'udp && !qx7316' 'qx7316.checksum.bad || qx7316.terminator.bad || qx7316.truncated.expert || qx7316.junk'; do
+        [ -z "$(decode -Y "$filter")" ] && echo "ok: no packet matches $filter" \
+            || { echo "FAIL: packets match $filter"; failures=$((failures + 1)); }
+    done
+    # Each kind of frame the calls above sent.
+    for code in 0x90 0x91 0x94 0x99 0xa3 0xa6; do
+        [ -n "$(decode -Y "qx7316.code == $code && ip.src == 10.66.1.1")" ] && echo "ok: command $code decoded" \
+            || { echo "FAIL: no command $code decoded"; failures=$((failures + 1)); }
+    done
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
