@@ -242,3 +242,11 @@ int readTargets(const Context &c, DeviceFleet &fleet, QVector<Target> &targets,
     }
     return 0;
 }
+
+int readDevices(Context &c, const QStringList &devices, Readings *r)
+{
+    if (const int code = resolveTargets(c, devices, &r->targets))
+        return code;
+    DeviceFleet fleet(fleetMembers(r->targets));
+    return readTargets(c, fleet, r->targets, &r->reports, &r->outcomes);
+}

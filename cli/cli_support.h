@@ -93,3 +93,13 @@ QVector<DeviceFleet::Member> fleetMembers(const QVector<Target> &targets);
 int readTargets(const Context &c, DeviceFleet &fleet, QVector<Target> &targets,
                 QVector<std::optional<StatusReport>> *reports, QVector<Outcome> *outcomes,
                 const QString &silence = QString());
+
+// A reading call's devices and what each reported.
+struct Readings {
+    QVector<Target> targets;
+    QVector<std::optional<StatusReport>> reports;
+    QVector<Outcome> outcomes;
+};
+
+// Resolves the DEVICEs (or --all) and reads every one of them once.
+int readDevices(Context &c, const QStringList &devices, Readings *r);

@@ -126,14 +126,12 @@ int runKeys(Context &)
 
 int runShow(Context &c)
 {
-    QVector<Target> targets;
-    if (const int r = resolveTargets(c, c.args, &targets))
+    Readings read;
+    if (const int r = readDevices(c, c.args, &read))
         return r;
-    DeviceFleet fleet(fleetMembers(targets));
-    QVector<std::optional<StatusReport>> reports;
-    QVector<Outcome> outcomes;
-    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
-        return r;
+    QVector<Target> &targets = read.targets;
+    const QVector<std::optional<StatusReport>> &reports = read.reports;
+    QVector<Outcome> &outcomes = read.outcomes;
     const bool one = oneDevice(c, targets);
     QJsonArray list;
     QVector<int> codes;
@@ -167,14 +165,12 @@ int runInventory(Context &c)
 {
     if (c.args.isEmpty())
         c.all = true;
-    QVector<Target> targets;
-    if (const int r = resolveTargets(c, c.args, &targets))
+    Readings read;
+    if (const int r = readDevices(c, c.args, &read))
         return r;
-    DeviceFleet fleet(fleetMembers(targets));
-    QVector<std::optional<StatusReport>> reports;
-    QVector<Outcome> outcomes;
-    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
-        return r;
+    QVector<Target> &targets = read.targets;
+    const QVector<std::optional<StatusReport>> &reports = read.reports;
+    QVector<Outcome> &outcomes = read.outcomes;
 
     const QStringList header{QStringLiteral("name"), QStringLiteral("address"), QStringLiteral("firmware"),
                              QStringLiteral("output.format"), QStringLiteral("layout"), QStringLiteral("answered")};
@@ -230,14 +226,12 @@ int runBackup(Context &c)
     const bool intoFolder = c.all || devices.size() > 1 || QFileInfo(destination).isDir();
     if (intoFolder && !QDir().mkpath(destination))
         return fail(DeviceSession::Failed, QStringLiteral("%1: cannot create the folder").arg(destination));
-    QVector<Target> targets;
-    if (const int r = resolveTargets(c, devices, &targets))
+    Readings read;
+    if (const int r = readDevices(c, devices, &read))
         return r;
-    DeviceFleet fleet(fleetMembers(targets));
-    QVector<std::optional<StatusReport>> reports;
-    QVector<Outcome> outcomes;
-    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
-        return r;
+    QVector<Target> &targets = read.targets;
+    const QVector<std::optional<StatusReport>> &reports = read.reports;
+    QVector<Outcome> &outcomes = read.outcomes;
     for (int i = 0; i < targets.size(); ++i) {
         const std::optional<StatusReport> &r = reports.at(i);
         if (!r)
@@ -268,14 +262,12 @@ int runDiff(Context &c)
     SettingsFile::LoadResult checked;
     if (const int r = loadFile(path, &checked))
         return r;
-    QVector<Target> targets;
-    if (const int r = resolveTargets(c, c.args.mid(0, c.args.size() - 1), &targets))
+    Readings read;
+    if (const int r = readDevices(c, c.args.mid(0, c.args.size() - 1), &read))
         return r;
-    DeviceFleet fleet(fleetMembers(targets));
-    QVector<std::optional<StatusReport>> reports;
-    QVector<Outcome> outcomes;
-    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
-        return r;
+    const QVector<Target> &targets = read.targets;
+    const QVector<std::optional<StatusReport>> &reports = read.reports;
+    QVector<Outcome> &outcomes = read.outcomes;
     const bool one = oneDevice(c, targets);
     QJsonArray list;
     QVector<int> codes;
@@ -334,15 +326,18 @@ int runCheck(Context &c)
     const SettingsRecord anyDevice = defaultsRecord();
     if (!path.isEmpty() && !SettingsFile::load(path, &anyDevice, &checked))
         return unknown(checked.error);
-    QVector<Target> targets;
-    if (const int r = resolveTargets(c, c.args, &targets))
-        return r == DeviceSession::NoAnswer ? (out() << "QX7316 CRITICAL - no device answered\n", int(HealthCritical))
-                                            : unknown(QStringLiteral("bad arguments (see stderr)"));
-    DeviceFleet fleet(fleetMembers(targets));
-    QVector<std::optional<StatusReport>> reports;
-    QVector<Outcome> outcomes;
-    if (const int r = readTargets(c, fleet, targets, &reports, &outcomes))
-        return unknown(portFailure(fleet.link()));
+    Readings read;
+    switch (readDevices(c, c.args, &read)) {
+    case DeviceSession::Ok:
+        break;
+    case DeviceSession::NoAnswer: // --all found nothing
+        out() << "QX7316 CRITICAL - no device answered\n";
+        return HealthCritical;
+    default: // the reason is on stderr
+        return unknown(QStringLiteral("bad arguments, or port 7000 not usable (see stderr)"));
+    }
+    const QVector<Target> &targets = read.targets;
+    const QVector<std::optional<StatusReport>> &reports = read.reports;
     QStringList silent, differing;
     for (int i = 0; i < targets.size(); ++i) {
         if (!reports.at(i)) {
