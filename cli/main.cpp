@@ -229,7 +229,7 @@ int runSet(Context &c)
         const QString typed = pair.mid(eq + 1);
         const CliEntry *entry = findCliEntry(key);
         if (!entry)
-            return fail(DeviceSession::BadInput, QStringLiteral("unknown key '%1' (see qx7316ctl keys)").arg(key));
+            return fail(DeviceSession::BadInput, unknownKeyText(key));
         Value value;
         QString why;
         if (!entry->domain().parse(typed, &value, &why))
@@ -271,8 +271,7 @@ int runSet(Context &c)
 
 int runKeys(Context &)
 {
-    for (const CliEntry &e : cliEntries())
-        out() << e.key << '\t' << e.domain().describe() << '\n';
+    out() << keysText();
     return 0;
 }
 
