@@ -152,7 +152,7 @@ int runSet(Context &c)
         const QString typed = arg.mid(eq + 1);
         const CliEntry *entry = findCliEntry(key);
         if (!entry)
-            return fail(DeviceSession::BadInput, QStringLiteral("unknown key '%1' (see qx7316ctl keys)").arg(key));
+            return fail(DeviceSession::BadInput, unknownKeyText(key));
         Value value;
         QString why;
         if (!entry->domain().parse(typed, &value, &why))

@@ -119,8 +119,7 @@ int runScan(Context &c)
 
 int runKeys(Context &)
 {
-    for (const CliEntry &e : cliEntries())
-        out() << e.key << '\t' << e.domain().describe() << '\n';
+    out() << keysText();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "device_settings.h"
 
+#include "suggestions.h"
 #include "vanto7356_workdata.h"
 
 #include <algorithm>
@@ -10,27 +11,24 @@ using namespace ValueCodes;
 
 namespace {
 
-// The layout has no list of its own: its values are the numbers of the
-// twenty layout buttons.
-const char *const LayoutNumbers[LayoutModeCount] = {
-    "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
-    "11", "12", "13", "14", "15", "16", "17", "18", "19", "20",
-};
-
 template <size_t N>
-constexpr Domain list(const char *const (&texts)[N], bool indexAccepted = true)
+constexpr Domain list(const char *const (&texts)[N])
 {
-    return Domain{Domain::List, texts, int(N), indexAccepted};
+    return Domain{Domain::List, texts, int(N), 0, false, nullptr};
 }
 
-constexpr Domain UmdTextDomain{Domain::Text, nullptr, 0, false};
-constexpr Domain NameDomain{Domain::NonEmptyText, nullptr, 0, false};
+constexpr Domain OnOffDomain{Domain::List, OnOff, 2, 0, true, nullptr};
+// The layout has no list in the window: its values are named by what they
+// show and numbered 1 to 20 like the layout buttons.
+constexpr Domain LayoutDomain{Domain::List, LayoutNames, LayoutModeCount, 1, false, LayoutButtonOrder};
+constexpr Domain UmdTextDomain{Domain::Text, nullptr, 0, 0, false, nullptr};
+constexpr Domain NameDomain{Domain::NonEmptyText, nullptr, 0, 0, false, nullptr};
 
 quint8 byte(const Value &v) { return quint8(v.index); }
 
 const QVector<InputColumn> Columns = {
     {InputColumnId::UmdEnable, Overlay::Umd, "umd.%1.enable", "Page_Overlay/Umd_Enable_Line_%1",
-     list(OnOff), &UmdSettings::enable, nullptr, nullptr, nullptr, UmdEnable,
+     OnOffDomain, &UmdSettings::enable, nullptr, nullptr, nullptr, UmdEnable,
      [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_enable(quint8(i), byte(v)); }, nullptr},
     {InputColumnId::UmdPosition, Overlay::Umd, "umd.%1.position", "Page_Overlay/Umd_Postion_Line_%1",
      list(ThreePositions), &UmdSettings::position, nullptr, nullptr, nullptr, UmdPosition,
@@ -51,7 +49,7 @@ const QVector<InputColumn> Columns = {
      },
      nullptr},
     {InputColumnId::MeterEnable, Overlay::Meter, "meter.%1.enable", "Page_Audio/Audio_Enable_Line_%1",
-     list(OnOff), nullptr, &MeterSettings::enable, nullptr, nullptr, MeterEnable,
+     OnOffDomain, nullptr, &MeterSettings::enable, nullptr, nullptr, MeterEnable,
      [](Vanto7356_workdata &l, int i, const Value &v) { l.send_meter_enable(quint8(i), byte(v)); }, nullptr},
     {InputColumnId::MeterPosition, Overlay::Meter, "meter.%1.position", "Page_Audio/Audio_Postion_Line_%1",
      list(TwoPositions), nullptr, &MeterSettings::position, nullptr, nullptr, MeterPosition,
@@ -62,7 +60,7 @@ const QVector<InputColumn> Columns = {
      list(Channels), nullptr, &MeterSettings::channel, nullptr, nullptr, MeterChannel,
      [](Vanto7356_workdata &l, int i, const Value &v) { l.send_meter_channel(quint8(i), byte(v)); }, nullptr},
     {InputColumnId::StatusEnable, Overlay::Status, "status.%1.enable", "Page_Input/Input_Enable_Line_%1",
-     list(OnOff), nullptr, nullptr, &StatusSettings::enable, nullptr, StatusEnable,
+     OnOffDomain, nullptr, nullptr, &StatusSettings::enable, nullptr, StatusEnable,
      [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_enable(quint8(i), byte(v)); }, nullptr},
     {InputColumnId::StatusPosition, Overlay::Status, "status.%1.position", "Page_Input/Input_Postion_Line_%1",
      list(ThreePositions), nullptr, nullptr, &StatusSettings::position, nullptr, StatusPosition,
@@ -87,10 +85,10 @@ const QVector<GlobalSetting> Globals = {
     {GlobalId::BorderColor, "border.color", "Page_Scale/Border_Color", list(BorderColors),
      &SettingsRecord::borderColor, BorderColor,
      [](Vanto7356_workdata &l, const Value &v) { l.send_border_color(byte(v)); }},
-    {GlobalId::Layout, "layout", "Page_Scale/Output_Layouts", list(LayoutNumbers, false),
+    {GlobalId::Layout, "layout", "Page_Scale/Output_Layouts", LayoutDomain,
      &SettingsRecord::layoutMode, LayoutMode,
      [](Vanto7356_workdata &l, const Value &v) { l.send_layout_mode(byte(v)); }},
-    {GlobalId::BorderEnable, "border.enable", "Page_Scale/Border_Enable", list(OnOff),
+    {GlobalId::BorderEnable, "border.enable", "Page_Scale/Border_Enable", OnOffDomain,
      &SettingsRecord::borderEnable, BorderEnable,
      [](Vanto7356_workdata &l, const Value &v) { l.send_border_enable(byte(v)); }},
     {GlobalId::CharacterSize, "character.size", "Page_Scale/Character_Size", list(CharacterSizes),
@@ -150,6 +148,29 @@ QString Domain::show(const Value &value) const
     return inRange(value.index) ? QString::fromUtf8(items[value.index]) : QString();
 }
 
+namespace {
+
+bool isNumber(const QString &typed)
+{
+    if (typed.isEmpty() || typed.size() > 2)
+        return false;
+    for (const QChar c : typed)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+template <size_t N>
+bool oneOf(const QString &typed, const char *const (&words)[N])
+{
+    for (const char *w : words)
+        if (typed.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool Domain::parse(const QString &typed, Value *out, QString *why) const
 {
     if (isText()) {
@@ -165,17 +186,23 @@ bool Domain::parse(const QString &typed, Value *out, QString *why) const
             return true;
         }
     }
-    if (indexAccepted && !typed.isEmpty() && typed.size() <= 2) {
-        bool digits = true;
-        for (const QChar c : typed)
-            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const int index = typed.toInt();
-        if (digits && inRange(index)) {
-            *out = Value{index, QString()};
-            return true;
-        }
+    // "1" and "0" are both the index and the on/off word: they agree.
+    if (onOff && (oneOf(typed, OffWords) || oneOf(typed, OnWords))) {
+        *out = Value{oneOf(typed, OnWords) ? 1 : 0, QString()};
+        return true;
     }
-    *why = QStringLiteral("is not one of: %1").arg(describe());
+    if (isNumber(typed) && inRange(typed.toInt() - firstNumber)) {
+        *out = Value{typed.toInt() - firstNumber, QString()};
+        return true;
+    }
+    QStringList known = itemTexts();
+    if (onOff)
+        known << ValueCodes::items(OffWords).mid(0, 3) << ValueCodes::items(OnWords).mid(0, 3);
+    const QString hint = Suggestions::didYouMean(Suggestions::closest(typed, known));
+    if (order)
+        *why = QStringLiteral("is not %1 as qx7316ctl keys lists them%2").arg(describe(), hint);
+    else
+        *why = QStringLiteral("is not one of: %1%2").arg(describe(), hint);
     return false;
 }
 
@@ -189,10 +216,25 @@ QString Domain::describe() const
     case List:
         break;
     }
+    const QString numbers = QStringLiteral("%1..%2").arg(firstNumber).arg(count - 1 + firstNumber);
+    if (order)
+        return QStringLiteral("a name or a number %1").arg(numbers);
     QString line = itemTexts().join(QLatin1String(" | "));
-    if (indexAccepted)
-        line += QStringLiteral(" (or the index 0..%1)").arg(count - 1);
+    if (onOff)
+        line += QStringLiteral(" (or off | on, no | yes, false | true, 0 | 1; any case)");
+    else
+        line += QStringLiteral(" (or the index %1)").arg(numbers);
     return line;
+}
+
+QStringList Domain::listing() const
+{
+    QStringList lines;
+    if (!order)
+        return lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("%1 = %2").arg(QString::fromUtf8(items[order[i]])).arg(order[i] + firstNumber);
+    return lines;
 }
 
 QString InputColumn::cliKeyFor(int input) const
@@ -301,10 +343,37 @@ QVector<CliEntry> cliEntries()
 const CliEntry *findCliEntry(const QString &key)
 {
     static const QVector<CliEntry> entries = cliEntries();
+    // The keys differ in more than case, so any case names one key.
     for (const CliEntry &e : entries)
-        if (e.key == key)
+        if (e.key.compare(key, Qt::CaseInsensitive) == 0)
             return &e;
     return nullptr;
+}
+
+QString unknownKeyText(const QString &key)
+{
+    QStringList keys;
+    for (const CliEntry &e : cliEntries())
+        keys << e.key;
+    const QStringList near = Suggestions::closest(key, keys);
+    if (near.isEmpty())
+        return QStringLiteral("unknown key '%1' (see qx7316ctl keys)").arg(key);
+    return QStringLiteral("unknown key '%1'%2").arg(key, Suggestions::didYouMean(near));
+}
+
+QString keysText()
+{
+    QString text;
+    for (const CliEntry &e : cliEntries()) {
+        const QStringList listed = e.domain().listing();
+        text += e.key + QLatin1Char('\t') + e.domain().describe();
+        if (!listed.isEmpty())
+            text += QStringLiteral(", in the order of the window's buttons:");
+        text += QLatin1Char('\n');
+        for (const QString &line : listed)
+            text += QLatin1String("  ") + line + QLatin1Char('\n');
+    }
+    return text;
 }
 
 SettingsRecord defaultsRecord()

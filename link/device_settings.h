@@ -27,7 +27,14 @@ struct Domain {
     Kind kind = List;
     const char *const *items = nullptr; // English item texts, index = code
     int count = 0;
-    bool indexAccepted = true;          // a typed number may stand for the index
+    // A typed number n stands for the index n - firstNumber: lists count
+    // from 0, the layouts from 1 as their buttons are numbered.
+    int firstNumber = 0;
+    // Index 0 is off and 1 on: off/on, no/yes, false/true are taken too.
+    bool onOff = false;
+    // The codes in the order the window shows them, for a list whose items
+    // `keys` names one per line with their numbers; null: in one line.
+    const int *order = nullptr;
 
     bool isText() const { return kind != List; }
     bool inRange(int index) const { return index >= 0 && index < count; }
@@ -35,11 +42,15 @@ struct Domain {
     // The English item text for a list, the text itself for a text; empty
     // for an index the list does not have, as a list without selection shows.
     QString show(const Value &value) const;
-    // Reads a typed value: an item text (any case) or, where accepted, the
-    // index; a text of at most 16 Latin-1 characters. False with a reason.
+    // Reads a typed value: an item text or, on an on/off list, one of the
+    // on/off words (any case), or the number; a text of at most 16 Latin-1
+    // characters. False with a reason, which names the nearest values.
     bool parse(const QString &typed, Value *out, QString *why) const;
     // The allowed values in one line, for help texts.
     QString describe() const;
+    // What `keys` prints under the key: the items one per line with their
+    // numbers, in the window's order; empty for a list described in one line.
+    QStringList listing() const;
 };
 
 enum class InputColumnId {
@@ -131,7 +142,13 @@ struct CliEntry {
 
 // Every command-line key: the global settings, then per overlay each input's keys.
 QVector<CliEntry> cliEntries();
+// The entry of a key typed in any letter case; null for no such key.
 const CliEntry *findCliEntry(const QString &key);
+// "unknown key 'KEY'" with the nearest keys, or where to find them.
+QString unknownKeyText(const QString &key);
+// Every key with its values, as `qx7316ctl keys` prints them: KEY<TAB>VALUES
+// per line, a list named item by item on indented lines below its key.
+QString keysText();
 
 // What Load Defaults sends: the factory settings of a device.
 SettingsRecord defaultsRecord();

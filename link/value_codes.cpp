@@ -20,6 +20,34 @@ const char *const Colors[ColorCount] = {
     "Gray", "VioletRed", "LightBlue", "LightGreen", "LightCyan", "LightYellow", "Trans", "HalfTrans",
 };
 
+const char *const LayoutNames[LayoutModeCount] = {
+    "quad",
+    "input1-bottom-three-top",
+    "input1-top-three-bottom",
+    "input1-left-three-right",
+    "input1-right-three-left",
+    "input1-full-input2-input3-insets-bottom",
+    "input1-top-input2-input3-bottom",
+    "input1-full-input2-inset-top-right",
+    "input1-full-input2-inset-top-left",
+    "input1-full-input2-inset-bottom-left",
+    "input1-full-input2-inset-bottom-right",
+    "input1-input2-side-by-side",
+    "input4-full",
+    "input3-full",
+    "input2-full",
+    "input1-full",
+    "input3-full-input1-inset-top-right",
+    "input3-full-input2-inset-top-right",
+    "input4-full-input1-inset-top-right",
+    "input4-full-input2-inset-top-right",
+};
+const int LayoutButtonOrder[LayoutModeCount] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6,
+                                                5,  4,  3,  2,  1,  0,  16, 17, 18, 19};
+
+const char *const OffWords[4] = {"off", "no", "false", "0"};
+const char *const OnWords[4] = {"on", "yes", "true", "1"};
+
 quint8 meterPositionToWire(int listIndex)
 {
     static const quint8 wire[2] = {0x00, 0x02};

@@ -61,6 +61,18 @@ extern const char *const CharacterSizes[3];
 extern const char *const ApplyModes[2];
 extern const char *const Colors[ColorCount];
 
+// The layouts by what they show, index = code (the layout buttons carry
+// pictures, no words). Lower case, ASCII, unique.
+extern const char *const LayoutNames[LayoutModeCount];
+// Layout codes in the reading order of the output page's twenty buttons:
+// two rows counting down from the sixteenth layout, then the four more.
+extern const int LayoutButtonOrder[LayoutModeCount];
+
+// The words for the two states of an on/off list, index 0 off and 1 on,
+// besides the list's own texts.
+extern const char *const OffWords[4];
+extern const char *const OnWords[4];
+
 template <size_t N>
 QStringList items(const char *const (&texts)[N])
 {

@@ -135,7 +135,7 @@ says "$work/backups/CAM_B_10.66.1.11.ini" "Address=10.66.1.11"
 echo "# diff: 0 same, 1 different, 3 silent, 2 bad file"
 run 0 diff 10.66.1.11 "$work/backups/CAM_B_10.66.1.11.ini"
 run 1 diff 10.66.1.10 "$work/backups/CAM_B_10.66.1.11.ini"
-says "$work/out" "layout	1	4"
+says "$work/out" "layout	quad	input1-left-three-right"
 run 1 diff 10.66.1.10 10.66.1.11 "$work/backups/CAM_B_10.66.1.11.ini" --json
 says "$work/out" '"key": "layout"'
 run 3 diff 10.66.1.20 "$work/backups/CAM_B_10.66.1.11.ini" --timeout 500
@@ -145,7 +145,7 @@ run 2 diff 10.66.1.10 "$work/bad.ini"
 echo "# apply: only what differs; few one by one, many as one record; --dry-run sends nothing"
 before=$(commands 10.66.1.10)
 run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.10 --dry-run
-says "$work/out" "would set layout=4"
+says "$work/out" "would set layout=input1-left-three-right"
 [ "$(commands 10.66.1.10)" = "$before" ] || { echo "FAIL: --dry-run sent a command"; failures=$((failures + 1)); }
 run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.10
 says "$work/out" "1 setting differed: sent one by one"
@@ -157,7 +157,7 @@ run 0 apply "$work/backups/CAM_A_10.66.1.10.ini" 10.66.1.12 --no-verify
 run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" --all --yes --address 10.66.1.10 --address 10.66.1.11 --address 10.66.1.12
 says "$work/out" "10.66.1.11	CAM_B	ok	nothing to send"
 run 4 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.13
-says "$work/err" "layout: sent 4, the device reports 1"
+says "$work/err" "layout: sent input1-left-three-right, the device reports quad"
 # Many differences: one record.
 sed -e 's/^Output_Format=.*/Output_Format=3/' -e 's/^Border_Color=.*/Border_Color=2/' \
     -e 's/^Umd_Enable_Line_[1-4]=.*/Umd_Enable_Line_1=0/' "$work/backups/CAM_B_10.66.1.11.ini" >"$work/many.ini"

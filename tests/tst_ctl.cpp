@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Pages;
@@ -228,6 +229,8 @@ private slots:
     void deviceByName();
     void badInputSendsNothing_data();
     void badInputSendsNothing();
+    void slipsNameTheNearest_data();
+    void slipsNameTheNearest();
     void refusedTargets_data();
     void refusedTargets();
     void addressReadOnce_data();
@@ -239,6 +242,7 @@ private slots:
     void backupRestoreRoundTrip();
     void backupLoadsInTheWindow();
     void helpAndVersion();
+    void keysListLayoutsInButtonOrder();
 };
 
 // A runtime folder as a login session has one, so that the program finds
@@ -486,7 +490,7 @@ void TestCtl::showValues()
         {"firmware", "Ver 1.2.3.4"},
         {"name", "Studio"},
         {"output.format", "1080p50"},
-        {"layout", "7"},
+        {"layout", "input1-top-input2-input3-bottom"}, // named, not numbered
         {"border.enable", "Border OFF"},
         {"border.color", "White"},
         {"character.size", "Small"},
@@ -523,7 +527,7 @@ void TestCtl::showJson()
     QCOMPARE(o.value("firmware").toString(), QStringLiteral("Ver 1.2.3.4"));
     QCOMPARE(o.value("name").toString(), QStringLiteral("QUAD SPLIT"));
     QCOMPARE(o.value("status.4.text.color").toString(), QStringLiteral("LightYellow"));
-    QCOMPARE(o.value("layout").toString(), QStringLiteral("1"));
+    QCOMPARE(o.value("layout").toString(), QStringLiteral("quad"));
     QCOMPARE(o.value("umd.3.text").toString(), QStringLiteral("SDI 3"));
     QCOMPARE(o.size(), DeviceSettings::cliEntries().size() + 1);
 }
@@ -609,6 +613,17 @@ void TestCtl::commandsSendExactBytes_data()
     QTest::newRow("status.2.position") << set("status.2.position=Middle") << L{frame2(0xA2, 1, 1)};
     QTest::newRow("status.4.text.color") << set("status.4.text.color=lightcyan") << L{frame2(0xA0, 3, 12)};
     QTest::newRow("status.3.background.color") << set("status.3.background.color=Gray") << L{frame2(0xA1, 2, 8)};
+    // Values and keys as people write them.
+    QTest::newRow("border.enable=yes") << set("border.enable=yes") << L{frame1(0xA4, 1)};
+    QTest::newRow("border.enable=Off") << set("border.enable=Off") << L{frame1(0xA4, 0)};
+    QTest::newRow("umd.2.enable=TRUE") << set("umd.2.enable=TRUE") << L{frame2(0x95, 1, 1)};
+    QTest::newRow("meter.4.enable=no") << set("meter.4.enable=no") << L{frame2(0x9A, 3, 0)};
+    QTest::newRow("status.1.enable=on") << set("status.1.enable=on") << L{frame2(0x9F, 0, 1)};
+    QTest::newRow("key in capitals") << set("UMD.3.Text.Color=YELLOW") << L{frame2(0x97, 2, 6)};
+    QTest::newRow("layout by name") << set("layout=input1-full") << L{frame1(0x94, 15)};
+    QTest::newRow("layout by name, capitals") << set("layout=Input3-Full-Input1-Inset-Top-Right")
+                                              << L{frame1(0x94, 16)};
+    QTest::newRow("layout quad") << set("layout=quad") << L{frame1(0x94, 0)};
     QTest::newRow("several, in order")
         << QStringList{"set", "127.0.0.2", "layout=20", "umd.1.text=X", "layout=1", "audio.source=SDI1"}
         << L{frame1(0x94, 19), frame1Block(0x99, 0, QByteArray("X\0", 2)), frame1(0x94, 0), frame1(0x39, 1)};
@@ -742,6 +757,40 @@ void TestCtl::badInputSendsNothing()
     QVERIFY2(r.code == 2, qPrintable(describe(r)));
     QCOMPARE(lines(r.err).size(), 1);
     QVERIFY(r.err.startsWith(QLatin1String("qx7316ctl: ")));
+    QVERIFY(a.settle());
+    QCOMPARE(a.frames, QList<QByteArray>());
+}
+
+// A misspelt key or value is refused before anything goes out, naming
+// the nearest ones.
+void TestCtl::slipsNameTheNearest_data()
+{
+    QTest::addColumn<QString>("pair");
+    QTest::addColumn<QString>("message"); // after "qx7316ctl: "
+    QTest::newRow("key") << "umd.1.enabel=on" << "unknown key 'umd.1.enabel' (did you mean umd.1.enable?)";
+    QTest::newRow("key far off") << "volume=3" << "unknown key 'volume' (see qx7316ctl keys)";
+    QTest::newRow("colour") << "umd.1.text.color=magneta"
+                            << "umd.1.text.color: 'magneta' is not one of: Black | Blue | Red | Megenta | Green | "
+                               "Cyan | Yellow | White | Gray | VioletRed | LightBlue | LightGreen | LightCyan | "
+                               "LightYellow | Trans | HalfTrans (or the index 0..15) (did you mean Megenta?)";
+    QTest::newRow("layout") << "layout=quadd"
+                            << "layout: 'quadd' is not a name or a number 1..20 as qx7316ctl keys lists them "
+                               "(did you mean quad?)";
+    QTest::newRow("on/off") << "border.enable=yess"
+                            << "border.enable: 'yess' is not one of: Border OFF | Border ON (or off | on, no | yes, "
+                               "false | true, 0 | 1; any case) (did you mean yes?)";
+}
+
+void TestCtl::slipsNameTheNearest()
+{
+    QFETCH(QString, pair);
+    QFETCH(QString, message);
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    // The slip comes after a good pair: nothing of either goes out.
+    const Run r = ctl({"set", "127.0.0.2", "layout=2", pair});
+    QVERIFY2(r.code == 2, qPrintable(describe(r)));
+    QCOMPARE(lines(r.err), QStringList{QLatin1String("qx7316ctl: ") + message});
     QVERIFY(a.settle());
     QCOMPARE(a.frames, QList<QByteArray>());
 }
@@ -886,7 +935,7 @@ void TestCtl::readBack_data()
     QTest::newRow("set, device ignores")
         << QStringList{"set", "127.0.0.2", "layout=3", "umd.3.text=Cam", "name=Cam1", "meter.1.position=Right"}
         << Fault::IgnoresCommands << 4
-        << QStringList{"layout: sent 3, the device reports 18",
+        << QStringList{"layout: sent input1-top-three-bottom, the device reports input3-full-input2-inset-top-right",
                        "umd.3.text: sent \"Cam\", the device reports \"Cam 3\"",
                        "name: sent \"Cam1\", the device reports \"QX7316\"",
                        "meter.1.position: sent Right, the device reports Left"}
@@ -895,10 +944,11 @@ void TestCtl::readBack_data()
                                         << Fault::IgnoresCommands << 0 << QStringList() << -1 << 2;
     QTest::newRow("restore, device ignores")
         << QStringList{"restore", "127.0.0.2", "PARTIAL"} << Fault::IgnoresCommands << 4
-        << QStringList{"layout: sent 4, the device reports 18"} << -1 << 2;
+        << QStringList{"layout: sent input1-left-three-right, the device reports input3-full-input2-inset-top-right"}
+        << -1 << 2;
     QTest::newRow("defaults, device ignores")
         << QStringList{"defaults", "127.0.0.2"} << Fault::IgnoresCommands << 4
-        << QStringList{"layout: sent 1, the device reports 18",
+        << QStringList{"layout: sent quad, the device reports input3-full-input2-inset-top-right",
                        "umd.3.text: sent \"SDI 3\", the device reports \"Cam 3\""}
         << int(SettingsFile::differences(DeviceSettings::defaultsRecord(), unusualRecord()).size()) << 2;
     QTest::newRow("set, device falls silent") << QStringList{"set", "127.0.0.2", "layout=3"} << Fault::FallsSilent
@@ -1172,10 +1222,62 @@ void TestCtl::helpAndVersion()
 
     r = ctl({"keys"});
     QCOMPARE(r.code, 0);
-    const QStringList keyLines = lines(r.out);
+    QStringList keyLines = lines(r.out);
+    // The layout names sit indented under their key.
+    keyLines.erase(std::remove_if(keyLines.begin(), keyLines.end(),
+                                  [](const QString &line) { return line.startsWith(QLatin1Char(' ')); }),
+                   keyLines.end());
     QCOMPARE(keyLines.size(), DeviceSettings::cliEntries().size());
     QVERIFY(keyLines.contains(QStringLiteral("meter.2.position\tLeft | Right (or the index 0..1)")));
     QVERIFY(keyLines.contains(QStringLiteral("audio.source\tSDI1 | SDI2 | SDI3 | SDI4 (or the index 0..3)")));
+}
+
+// Every layout by name and number, in the reading order of the output
+// page's buttons, each taken back by `set` as the code its number says.
+void TestCtl::keysListLayoutsInButtonOrder()
+{
+    const Run r = ctl({"keys"});
+    QCOMPARE(r.code, 0);
+    const QStringList all = lines(r.out);
+    int at = 0;
+    while (at < all.size() && !all.at(at).startsWith(QLatin1String("layout\t")))
+        ++at;
+    QVERIFY2(at < all.size(), qPrintable(r.out));
+    const QStringList listed = all.mid(at + 1, ValueCodes::LayoutModeCount);
+    const QStringList want{
+        "  input1-full = 16",
+        "  input2-full = 15",
+        "  input3-full = 14",
+        "  input4-full = 13",
+        "  input1-input2-side-by-side = 12",
+        "  input1-full-input2-inset-bottom-right = 11",
+        "  input1-full-input2-inset-bottom-left = 10",
+        "  input1-full-input2-inset-top-left = 9",
+        "  input1-full-input2-inset-top-right = 8",
+        "  input1-top-input2-input3-bottom = 7",
+        "  input1-full-input2-input3-insets-bottom = 6",
+        "  input1-right-three-left = 5",
+        "  input1-left-three-right = 4",
+        "  input1-top-three-bottom = 3",
+        "  input1-bottom-three-top = 2",
+        "  quad = 1",
+        "  input3-full-input1-inset-top-right = 17",
+        "  input3-full-input2-inset-top-right = 18",
+        "  input4-full-input1-inset-top-right = 19",
+        "  input4-full-input2-inset-top-right = 20",
+    };
+    QCOMPARE(listed, want);
+    QVERIFY(!all.value(at + 1 + ValueCodes::LayoutModeCount).startsWith(QLatin1Char(' ')));
+    for (const QString &line : listed) {
+        const QStringList parts = line.trimmed().split(QStringLiteral(" = "));
+        DeviceSettings::Value byName, byNumber;
+        QString why;
+        const DeviceSettings::Domain &d = DeviceSettings::findCliEntry(QStringLiteral("layout"))->domain();
+        QVERIFY2(d.parse(parts.at(0), &byName, &why), qPrintable(why));
+        QVERIFY2(d.parse(parts.at(1), &byNumber, &why), qPrintable(why));
+        QCOMPARE(byName.index, byNumber.index);
+        QCOMPARE(byName.index, parts.at(1).toInt() - 1);
+    }
 }
 
 QTEST_MAIN(TestCtl)

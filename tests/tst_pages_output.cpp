@@ -4,6 +4,8 @@
 
 #include "pages_fixture.h"
 
+#include <QGridLayout>
+
 using namespace Pages;
 
 namespace {
@@ -109,6 +111,7 @@ private slots:
     void layoutArrangesPreview();
     void fullScreenBackToQuad();
     void sameLayoutButtonSendsAgain();
+    void buttonsReadInTheListedOrder();
     void borderOnOffAndColour();
     void languageSwitchLeavesPreviewAsItWas_data();
     void languageSwitchLeavesPreviewAsItWas();
@@ -215,6 +218,27 @@ void TestPagesOutput::sameLayoutButtonSendsAgain()
     button(bench.w, QStringLiteral("btn_mode3"))->click();
     QVERIFY(waitFor([&] { return bench.dev.commands().size() == 2; }));
     QCOMPARE(bench.commandsAfterQuiet(), (QList<QByteArray>{frame1(0x94, 2), frame1(0x94, 2)}));
+}
+
+// qx7316ctl lists the layouts in the order a reader meets their buttons:
+// row by row, left to right.
+void TestPagesOutput::buttonsReadInTheListedOrder()
+{
+    FakeBench bench;
+    const auto *grid = bench.w.findChild<QGridLayout *>(QStringLiteral("gridLayout_8"));
+    QVERIFY(grid);
+    QMap<QPair<int, int>, int> codes; // (row, column) -> layout code
+    for (int i = 0; i < grid->count(); ++i) {
+        const QWidget *b = grid->itemAt(i)->widget();
+        QVERIFY(b && b->objectName().startsWith(QLatin1String("btn_mode")));
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        codes.insert(qMakePair(row, column), b->objectName().mid(8).toInt() - 1);
+    }
+    QList<int> order;
+    for (const int code : ValueCodes::LayoutButtonOrder)
+        order << code;
+    QCOMPARE(codes.values(), order);
 }
 
 void TestPagesOutput::borderOnOffAndColour()
