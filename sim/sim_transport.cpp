@@ -44,7 +44,7 @@ QList<QByteArray> cut(const QByteArray &frame, int pieces)
 template <class Take, class NotIPv4>
 void readFrames(QUdpSocket *from, FrameCollector &collector, Take take, NotIPv4 notIPv4)
 {
-    while (from->hasPendingDatagrams()) {
+    while (from->state() == QAbstractSocket::BoundState && from->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = from->receiveDatagram();
         if (!datagram.isValid())
             break;
