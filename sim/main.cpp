@@ -141,7 +141,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption muteOption(QStringLiteral("mute"),
                                         QStringLiteral("Answer nothing; commands are still applied."));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Print no log lines."));
-    parser.addOptions({bindOption, devicesOption, portOption, nameOption, firmwareOption, splitOption, muteOption, quietOption});
+    parser.addOptions({bindOption, devicesOption, portOption, nameOption, firmwareOption, splitOption, muteOption,
+                       quietOption});
 
     // Faults, to try the tool against a device and a network that misbehave.
     const QCommandLineOption dropOption(QStringLiteral("drop"),

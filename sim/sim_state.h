@@ -60,7 +60,7 @@ struct SimCommand {
     const char *what;     // names the command in its log line
     int minLength;        // parameter and block bytes it needs at least
     bool perInput;        // p1 is an input 0..3, checked before `apply`
-    SimLog::Shows shows;  // how the value shows in the log line
+    SimLog::Shows shows;  // how the value shows in the log line (rows of one setting)
     CommandOutcome (*apply)(const SimCommand &row, SimState &state, const QByteArray &payload);
 };
 

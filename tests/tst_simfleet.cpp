@@ -506,7 +506,8 @@ void TestSimFleet::programPlaysAFleet()
     }
     // The log names the device each line is about.
     TestSupport::waitUntil([&] { return sim.canReadLine(); }, WaitMs);
-    QVERIFY(QString::fromUtf8(sim.readLine()).startsWith(QLatin1String("QX7316_01: discovery request from 127.0.0.1:")));
+    const QString line = QString::fromUtf8(sim.readLine());
+    QVERIFY2(line.startsWith(QLatin1String("QX7316_01: discovery request from 127.0.0.1:")), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestSimFleet)
