@@ -1,7 +1,10 @@
-// qx7316_sim: a quad-split device on the command line, so the tool can be
-// demonstrated and tried without hardware.
+// qx7316_sim: quad-split devices on the command line, one or a whole fleet,
+// so the tool can be demonstrated and tried without hardware.
 
+#include "address_rules.h"
+#include "sim_log.h"
 #include "simdevice.h"
+#include "simfleet.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,6 +45,58 @@ int failWith(const QString &message)
     return 1;
 }
 
+// The devices' addresses from --bind and --devices: a first address and a
+// count, or a list of exactly the addresses. Without --bind one device
+// listens on all addresses.
+bool deviceAddresses(const QString &bind, bool bindSet, const QString &devices, bool devicesSet,
+                     QList<QHostAddress> *out, QString *why)
+{
+    int count = 1;
+    if (devicesSet && !parseCount(devices, 1, SimFleet::MaxDevices, &count)) {
+        *why = QStringLiteral("--devices takes 1-%1: %2").arg(SimFleet::MaxDevices).arg(devices);
+        return false;
+    }
+    if (!bindSet) {
+        if (count > 1) {
+            *why = QStringLiteral("--devices %1 needs --bind FIRST or --bind A,B,...: each device has an address "
+                                  "of its own")
+                       .arg(count);
+            return false;
+        }
+        *out = {QHostAddress(QHostAddress::Any)};
+        return true;
+    }
+    if (bind.contains(QLatin1Char(','))) {
+        QList<QHostAddress> list;
+        for (const QString &part : bind.split(QLatin1Char(','))) {
+            const QHostAddress address = AddressRules::parse(part.trimmed());
+            if (address.isNull()) {
+                *why = QStringLiteral("not an address in --bind: \"%1\"").arg(part);
+                return false;
+            }
+            list << address;
+        }
+        if (devicesSet && count != list.size()) {
+            *why = QStringLiteral("--devices %1 does not match the %2 addresses of --bind").arg(count).arg(list.size());
+            return false;
+        }
+        if (!SimFleet::checkAddresses(list, why))
+            return false;
+        *out = list;
+        return true;
+    }
+    const QHostAddress first(bind);
+    if (first.isNull()) {
+        *why = QStringLiteral("not an address: %1").arg(bind);
+        return false;
+    }
+    if (count == 1) {
+        *out = {first};
+        return true;
+    }
+    return SimFleet::addressRange(first, count, out, why);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,15 +109,28 @@ int main(int argc, char *argv[])
         QStringLiteral("Simulates a QX7316 quad-split multiviewer on UDP: answers discovery and "
                        "read-all requests and applies every setting command. A network command moves it "
                        "to the new address when this host has that address (on loopback: any 127.x "
-                       "address); otherwise it keeps its address and says so."));
+                       "address); otherwise it keeps its address and says so. With --devices N it plays N "
+                       "separate devices, each answering from its own address; it prints one start line "
+                       "per device."));
     parser.addHelpOption();
-    const QCommandLineOption bindOption(QStringLiteral("bind"),
-                                        QStringLiteral("Listen on ADDR (default: all addresses)."),
-                                        QStringLiteral("ADDR"));
+    const QCommandLineOption bindOption(
+        QStringLiteral("bind"),
+        QStringLiteral("Listen on ADDR (default: all addresses). With --devices N: the first of N addresses "
+                       "in a row (ADDR, ADDR+1, ...; all within ADDR's /24, ending in 1-254). A comma list "
+                       "A,B,C gives each device its own address; --devices may then be left out."),
+        QStringLiteral("ADDR"));
+    const QCommandLineOption devicesOption(
+        QStringLiteral("devices"),
+        QStringLiteral("Play N separate devices in one process (1-254, default 1), each on its own address "
+                       "with its own settings, named NAME_01, NAME_02, ... (NAME_001 ... past 99). Faults "
+                       "apply to every one."),
+        QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("UDP port (default 7000)."),
                                         QStringLiteral("N"), QStringLiteral("7000"));
     const QCommandLineOption nameOption(QStringLiteral("name"),
-                                        QStringLiteral("Device name, no '-' (default QX7316)."),
+                                        QStringLiteral("Device name, no '-' (default QX7316); with several "
+                                                       "devices the start of each name, at most 13 "
+                                                       "characters (12 past 99 devices)."),
                                         QStringLiteral("NAME"), QStringLiteral("QX7316"));
     const QCommandLineOption firmwareOption(QStringLiteral("firmware"),
                                             QStringLiteral("Firmware bytes A.B, each 0-255 (default 12.34, "
@@ -73,7 +141,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption muteOption(QStringLiteral("mute"),
                                         QStringLiteral("Answer nothing; commands are still applied."));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Print no log lines."));
-    parser.addOptions({bindOption, portOption, nameOption, firmwareOption, splitOption, muteOption, quietOption});
+    parser.addOptions({bindOption, devicesOption, portOption, nameOption, firmwareOption, splitOption, muteOption,
+                       quietOption});
 
     // Faults, to try the tool against a device and a network that misbehave.
     const QCommandLineOption dropOption(QStringLiteral("drop"),
@@ -111,12 +180,11 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     SimDeviceOptions options;
-    if (parser.isSet(bindOption)) {
-        const QHostAddress address(parser.value(bindOption));
-        if (address.isNull())
-            return failWith(QStringLiteral("not an address: %1").arg(parser.value(bindOption)));
-        options.bindAddress = address;
-    }
+    QList<QHostAddress> addresses;
+    QString why;
+    if (!deviceAddresses(parser.value(bindOption), parser.isSet(bindOption), parser.value(devicesOption),
+                         parser.isSet(devicesOption), &addresses, &why))
+        return failWith(why);
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port == 0 || port > 65535)
@@ -151,29 +219,30 @@ int main(int argc, char *argv[])
     faults.otherSourcePort = parser.isSet(otherPortOption);
     faults.ignoreCommands = parser.isSet(ignoreOption);
 
-    SimDevice device(options);
+    SimFleet fleet(options, addresses);
     QTextStream out(stdout);
     if (!parser.isSet(quietOption)) {
-        QObject::connect(&device, &SimDevice::logLine, [&out](const QString &line) {
-            out << line << '\n';
-            out.flush();
-        });
+        // Several devices share the output: each line says whose it is.
+        for (SimDevice *device : fleet.devices()) {
+            const QString prefix = fleet.size() > 1 ? device->options().name + QStringLiteral(": ") : QString();
+            QObject::connect(device, &SimDevice::logLine, [&out, prefix](const QString &line) {
+                out << prefix << line << '\n';
+                out.flush();
+            });
+        }
     }
 
     QString error;
-    if (!device.start(&error))
+    if (!fleet.start(&error))
         return failWith(error);
 
     StatusReport version;
     version.firmware[0] = options.firmware[0];
     version.firmware[1] = options.firmware[1];
-    out << QStringLiteral("%1 listening on %2:%3, firmware %4%5%6")
-               .arg(options.name, device.localAddress().toString())
-               .arg(device.localPort())
-               .arg(version.firmwareText(),
-                    options.splitReports ? QStringLiteral(", split reports") : QString(),
-                    options.mute ? QStringLiteral(", muted") : QString())
-        << '\n';
+    for (const SimDevice *device : fleet.devices())
+        out << SimLog::started(device->options().name, device->localAddress(), device->localPort(),
+                               version.firmwareText(), options.splitReports, options.mute)
+            << '\n';
     out.flush();
 
     return app.exec();

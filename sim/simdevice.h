@@ -1,65 +1,41 @@
 #pragma once
 
 #include "settings_record.h"
+#include "sim_options.h"
+#include "sim_state.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QRandomGenerator>
 #include <QString>
 
-class QUdpSocket;
-
-// Ways to misbehave on purpose, so that the tool can be tried against a
-// device and a network that are less than perfect. All off by default.
-struct SimFaults {
-    int dropPercent = 0;          // lose this share (0-100) of the datagrams sent
-    quint32 dropSeed = 1;         // the losses follow this seed, run after run
-    bool duplicateAnswers = false; // send every answer twice
-    bool corruptAnswers = false;  // change one byte of every answer: bad checksum
-    int reportPieces = 1;         // send each status report in this many datagrams
-    int junkBytes = 0;            // a datagram of this many junk bytes before each report
-    int delayMs = 0;              // answer this much later
-    bool discoveryTwice = false;  // answer each discovery request twice
-    bool otherSourcePort = false; // answer from a second socket, another port
-    int stopAfterReports = -1;    // fall silent after this many reports (-1: never)
-    bool ignoreCommands = false;  // take commands without applying them (still answers)
-};
-
-struct SimDeviceOptions {
-    QHostAddress bindAddress = QHostAddress(QHostAddress::Any);
-    quint16 port = 7000;         // 0 picks a free port (tests)
-    quint16 reportPort = 7000;   // the tool receives status reports here only
-    QString name = QStringLiteral("QX7316"); // 1..22 Latin-1 characters, no '-'
-    quint8 firmware[2] = {12, 34};           // shown by the tool as "Ver 1.2.3.4"
-    bool splitReports = false;   // send each status report in two datagrams
-    bool mute = false;           // answer nothing, still apply commands
-    SimFaults faults;
-};
+class SimBroadcastListener;
+class SimTransport;
 
 // One quad-split device as seen from the network: answers discovery and
 // read-all requests and applies every other command to its settings.
+// Its settings and command table are SimState (sim_state.h), its sockets
+// and faults SimTransport (sim_transport.h), its log texts SimLog.
 class SimDevice : public QObject
 {
     Q_OBJECT
 
 public:
-    struct PresetSlot {
-        bool saved = false;
-        SettingsRecord record;
-        int audioSource = 1;
-    };
+    using PresetSlot = SimPresetSlot;
 
-    static constexpr int PresetCount = 2;
+    static constexpr int PresetCount = SimState::PresetCount;
     static constexpr int MaxNameLength = 22;        // what the tool's device table holds
-    static constexpr int ReportNameLength = 16;     // the record's field keeps a zero after it
-    static constexpr int ReportFrameSize = 259;
+    static constexpr int ReportNameLength = SimState::ReportNameLength;
+    static constexpr int ReportFrameSize = SimState::ReportFrameSize;
     static constexpr int JunkMax = 1000;
 
     explicit SimDevice(const SimDeviceOptions &options = SimDeviceOptions(),
                        QObject *parent = nullptr);
+
+    // Before start(): hear broadcasts through this listener, shared with
+    // other devices of the process, instead of opening sockets of its own.
+    void shareBroadcastListener(SimBroadcastListener *listener);
 
     // Binds the socket; false with a reason when the options or the bind fail.
     bool start(QString *error = nullptr);
@@ -88,19 +64,21 @@ public:
     const SimFaults &faults() const { return opts.faults; }
 
     // The settings as the next status report carries them.
-    const SettingsRecord &record() const { return current; }
-    int audioSource() const { return source; } // input number as on the wire, 1..4
-    QString customName() const { return custom; }
+    const SettingsRecord &record() const { return state.current; }
+    int audioSource() const { return state.source; } // input number as on the wire, 1..4
+    QString customName() const { return state.custom; }
     PresetSlot preset(int slot) const;         // slot 1 or 2
-    QHostAddress networkAddress() const { return netAddress; }
-    QHostAddress networkMask() const { return netMask; }
-    QHostAddress networkGateway() const { return netGateway; }
+    QHostAddress networkAddress() const { return state.netAddress; }
+    QHostAddress networkMask() const { return state.netMask; }
+    QHostAddress networkGateway() const { return state.netGateway; }
+    // The name it answers discovery with now.
+    QString currentName() const { return state.currentName(); }
 
     int discoveryRequests() const { return discoveryCount; }
     int readAllRequests() const { return readAllCount; }
     int commandsApplied() const { return commandCount; }
     int framesIgnored() const { return ignoredCount; }
-    int datagramsDropped() const { return droppedCount; }
+    int datagramsDropped() const;
     // The port of the second socket once the other-source-port fault used it.
     quint16 otherSourcePort() const;
     // Addresses whose broadcasts reach the device besides its own address.
@@ -117,39 +95,25 @@ signals:
     void settingsChanged();              // after every applied command
 
 private:
-    void watch(QUdpSocket *s);
-    void readPending(QUdpSocket *from);
-    bool moveTo(const QHostAddress &address, QString *why);
     bool listenForBroadcasts(QString *error);
+    void dropBroadcasts();
+    bool moveTo(const QHostAddress &address, QString *why);
     void takeFrame(const QByteArray &frame, quint32 sender, quint16 senderPort);
-    bool applyCommand(const QByteArray &frame, QString *line, QString *reason);
+    void takeCommand(const QByteArray &frame, quint32 sender);
     bool silent() const;
-    void sendReport(quint32 to);
-    void answer(const QByteArray &frame, const QHostAddress &to, quint16 port, bool isReport);
-    void sendDatagrams(const QList<QByteArray> &datagrams, const QHostAddress &to, quint16 port);
-    QString currentName() const;
     void ignore(const QByteArray &frame, quint32 sender, const QString &reason);
-    QString reportedName() const;
 
     SimDeviceOptions opts;
-    QUdpSocket *socket;
-    QList<QUdpSocket *> broadcastSockets;
-    QUdpSocket *otherSocket = nullptr;
-    QRandomGenerator dropRandom;
-    QHash<quint32, QByteArray> receiveBuffers; // one per sender, so tools don't mix bytes
-
-    SettingsRecord current;
-    int source = 1;
-    QString custom;
-    PresetSlot presets[PresetCount];
-    QHostAddress netAddress;
-    QHostAddress netMask{QStringLiteral("255.255.255.0")};
-    QHostAddress netGateway{QStringLiteral("0.0.0.0")};
+    SimState state;
+    SimTransport *transport;
+    SimBroadcastListener *broadcasts = nullptr; // the fleet's, or its own
+    bool ownBroadcasts = false;
+    QList<QHostAddress> hearsOn;                // the broadcast addresses it answers
+    QMetaObject::Connection broadcastHeard;
 
     int discoveryCount = 0;
     int readAllCount = 0;
     int commandCount = 0;
     int ignoredCount = 0;
-    int droppedCount = 0;
     int reportsSent = 0;
 };

@@ -4,7 +4,9 @@
 # joined by a veth pair. The broadcast goes only over that pair: neither
 # namespace can reach the machine's network. The simulator runs twice: on
 # all addresses, then bound to its one address (--bind), where it must still
-# hear broadcasts and answer from that address.
+# hear broadcasts and answer from that address; then as a fleet of three
+# devices in one process (10.77.0.2 to .4), each of which must answer once,
+# from its own address.
 # Usage: broadcast_discovery.sh SIMULATOR CHECKER
 set -euo pipefail
 sim="$1"; checker="$2"
@@ -45,3 +47,17 @@ for bind in "" 10.77.0.2; do
     wait "$simpid" 2>/dev/null || true
     simpid=""
 done
+
+# The device host gets two more addresses for the fleet.
+for address in 10.77.0.3 10.77.0.4; do
+    in_device ip addr add "$address/24" brd + dev qxdev0
+done
+echo "fleet of 3 from 10.77.0.2"
+nsenter -t "$device_ns" -n "$sim" --quiet --devices 3 --bind 10.77.0.2 &
+simpid=$!
+sleep 0.5
+QX_BROADCAST_NETNS=1 QX_TEST_SHARED_NETWORK=1 \
+    QX_EXPECT_DEVICES="10.77.0.2=QX7316_01,10.77.0.3=QX7316_02,10.77.0.4=QX7316_03" "$checker"
+kill "$simpid"
+wait "$simpid" 2>/dev/null || true
+simpid=""

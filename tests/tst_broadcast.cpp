@@ -1,10 +1,12 @@
 // Discovery as it runs on a real network: the request goes to the broadcast
-// address, a device on another host answers. Started by broadcast_discovery.sh
+// address, the devices on another host answer (one simulator, or a fleet of
+// them in one process). Started by broadcast_discovery.sh
 // inside network namespaces it creates; on its own it refuses to send.
 
 #include "fourscren.h"
 
 #include <QHostAddress>
+#include <QMap>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTest>
@@ -41,18 +43,41 @@ private slots:
         QCOMPARE(scanner.getScanTargets(), (QList<QHostAddress>{QHostAddress(QHostAddress::Broadcast),
                                                                 QHostAddress(QStringLiteral("10.77.0.255"))}));
         scanner.setScanTargets({QHostAddress(target)});
-        QSignalSpy found(&scanner, &FourScren::sigend_datapack);
+        const QMap<quint32, QByteArray> expected = expectedDevices();
+        QVERIFY(!expected.isEmpty());
+        QSignalSpy finished(&scanner, &FourScren::scanFinished);
         // The simulator may still be starting on the other host: ask again,
-        // a bounded number of times.
-        for (int attempt = 0; attempt < 10 && found.isEmpty(); ++attempt) {
-            scanner.SendBroadcast();
-            found.wait(1000);
+        // a bounded number of times. Each scan counts what came in its
+        // answer window, so an answer too many shows as well as one missing.
+        for (int attempt = 0; attempt < 10 && scanner.GetDevCount() < expected.size(); ++attempt) {
+            finished.clear();
+            QVERIFY(scanner.SendBroadcast());
+            QVERIFY(finished.wait(10000));
         }
-        QCOMPARE(found.count(), 1);
-        QCOMPARE(scanner.GetDevCount(), 1);
-        const DevEntry &entry = scanner.device(0);
-        QCOMPARE(QHostAddress(entry.address), QHostAddress(QStringLiteral("10.77.0.2")));
-        QCOMPARE(QByteArray(entry.name, entry.nameLength), QByteArrayLiteral("QX7316"));
+        QCOMPARE(scanner.GetDevCount(), expected.size());
+        QMap<quint32, QByteArray> found;
+        for (int i = 0; i < scanner.GetDevCount(); ++i) {
+            const DevEntry &entry = scanner.device(i);
+            found.insert(entry.address, QByteArray(entry.name, entry.nameLength));
+        }
+        QCOMPARE(found, expected);
+    }
+
+private:
+    // The devices that must answer, as QX_EXPECT_DEVICES lists them
+    // ("ADDRESS=NAME,..."): by default the one simulator at 10.77.0.2.
+    static QMap<quint32, QByteArray> expectedDevices()
+    {
+        QString list = qEnvironmentVariable("QX_EXPECT_DEVICES");
+        if (list.isEmpty())
+            list = QStringLiteral("10.77.0.2=QX7316");
+        QMap<quint32, QByteArray> out;
+        for (const QString &pair : list.split(QLatin1Char(','))) {
+            const QStringList parts = pair.split(QLatin1Char('='));
+            if (parts.size() == 2)
+                out.insert(QHostAddress(parts.at(0)).toIPv4Address(), parts.at(1).toLatin1());
+        }
+        return out;
     }
 };
 

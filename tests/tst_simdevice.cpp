@@ -436,6 +436,17 @@ void TestSimDevice::commands_data()
         unchanged);
     row("input out of range", frame2(UmdEnable, 4, 0),
         QStringLiteral("ignored frame code 0x95 from 127.0.0.1: input 5 out of range"), unchanged);
+    // The table checks a row's shape before it applies it: a per-input
+    // command without its value, a text for an input that does not exist.
+    row("per-input command without its value", frame1(UmdEnable, 1),
+        QStringLiteral("ignored frame code 0x95 from 127.0.0.1: frame too short"), unchanged);
+    row("UMD text input out of range", umdTextFrame(4, QStringLiteral("AB")),
+        QStringLiteral("ignored frame code 0x99 from 127.0.0.1: input 5 out of range"), unchanged);
+    // A value past its list is kept and named by its number alone.
+    row("colour past the list", frame2(StatusTextColor, 0, 20), QStringLiteral("source status text colour input 1 20"),
+        [](StatusReport &r) { r.record.status[0].textColor = 20; });
+    row("meter position past the list", frame2(MeterPosition, 2, 3), QStringLiteral("audio meter position input 3 3"),
+        [](StatusReport &r) { r.record.meter[2].position = 3; });
     row("no such preset slot", frame1(SaveToCustom, 3),
         QStringLiteral("ignored frame code 0xa3 from 127.0.0.1: no preset slot 3"), unchanged);
     row("short record", blockFrame(WholeRecord, QByteArray(100, '\1')),
