@@ -34,7 +34,7 @@ ip link set qxdev1 netns "$devices"
 ip addr add 10.66.1.1/24 brd + dev qxhost1
 ip link set qxhost1 up
 in_devices ip link set lo up
-for a in 10.66.1.10 10.66.1.11 10.66.1.12 10.66.1.13; do
+for a in 10.66.1.10 10.66.1.11 10.66.1.12 10.66.1.13 10.66.1.30 10.66.1.31 10.66.1.32; do
     in_devices ip addr add "$a/24" brd + dev qxdev1
 done
 in_devices ip link set qxdev1 up
@@ -208,6 +208,22 @@ kill -INT "$watcher"
 set +e; wait "$watcher"; got=$?; set -e
 [ "$got" -eq 0 ] || { echo "FAIL: watch after Ctrl-C exit $got"; failures=$((failures + 1)); }
 says "$work/watch" '"event":"answering"'
+
+echo "# a fleet of three in one simulator: found, read and changed as three devices"
+nsenter -t "$devices" -n "$sim" --devices 3 --bind 10.66.1.30 --name Truck >"$work/fleet.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    [ "$(grep -c "listening on" "$work/fleet.log")" -eq 3 ] && break
+    sleep 0.1
+done
+run 0 inventory --all --csv
+for n in 1 2 3; do says "$work/out" "Truck_0$n,10.66.1.3$((n - 1)),Ver 1.2.3.4"; done
+run 0 backup 10.66.1.30 10.66.1.31 10.66.1.32 "$work/trucks"
+run 0 set Truck_02 layout=input2-full
+run 1 diff 10.66.1.30 10.66.1.31 10.66.1.32 "$work/trucks/Truck_01_10.66.1.30.ini"
+[ "$(cat "$work/out")" = "10.66.1.31	layout	input2-full	quad" ] || { echo "FAIL: only Truck_02 differs"; cat "$work/out"; failures=$((failures + 1)); }
+[ "$(ls "$work/trucks" | wc -l)" -eq 3 ] || { echo "FAIL: three backups expected"; ls "$work/trucks"; failures=$((failures + 1)); }
+says "$work/fleet.log" "Truck_02: layout mode 14"
 
 if [ -n "$capture_pid" ]; then
     echo "# the dissector decodes every frame qx7316ctl sent"
