@@ -2,6 +2,10 @@
 
 #include "value_codes.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 QTextStream &out()
@@ -175,9 +179,19 @@ const char *statusWord(int code)
 int report(const Context &c, const QVector<Target> &targets, const QVector<Outcome> &outcomes)
 {
     QVector<int> codes;
+    QJsonArray list;
     for (int i = 0; i < targets.size(); ++i) {
         const Outcome &o = outcomes.at(i);
         codes << o.code;
+        if (c.json) {
+            list << QJsonObject{{QStringLiteral("address"), targets.at(i).address()},
+                                {QStringLiteral("name"), targets.at(i).name},
+                                {QStringLiteral("result"), QLatin1String(statusWord(o.code))},
+                                {QStringLiteral("exit"), o.code},
+                                {QStringLiteral("notes"), QJsonArray::fromStringList(o.notes)},
+                                {QStringLiteral("problems"), QJsonArray::fromStringList(o.problems)}};
+            continue;
+        }
         if (oneDevice(c, targets)) {
             for (const QString &note : o.notes)
                 out() << note << '\n';
@@ -189,6 +203,8 @@ int report(const Context &c, const QVector<Target> &targets, const QVector<Outco
         out() << targets.at(i).address() << '\t' << targets.at(i).name << '\t' << statusWord(o.code) << '\t'
               << detail.join(QLatin1String("; ")) << '\n';
     }
+    if (c.json)
+        out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
     out().flush();
     return worst(codes);
 }

@@ -32,6 +32,7 @@ struct Context {
     bool verify = true;           // read a changed device back
     bool all = false;             // --all: every device a scan finds
     bool yes = false;             // --yes: --all may change devices
+    bool json = false;            // --json
 
     bool isSet(const char *option) const { return parser.isSet(QString::fromLatin1(option)); }
     QString value(const char *option) const { return parser.value(QString::fromLatin1(option)); }
@@ -76,7 +77,8 @@ int worst(const QVector<int> &codes);
 
 // Prints the outcomes: with one device the notes on stdout and each
 // problem on stderr; with several one line per device on stdout,
-// "ADDRESS<TAB>NAME<TAB>STATUS<TAB>DETAIL". Returns the worst code.
+// "ADDRESS<TAB>NAME<TAB>STATUS<TAB>DETAIL"; with --json an array of one
+// object per device. Returns the worst code.
 int report(const Context &c, const QVector<Target> &targets, const QVector<Outcome> &outcomes);
 
 // Why reports cannot come in here; empty when they can.

@@ -53,35 +53,35 @@ const CommandInfo Commands[] = {
      Address | Timeout | Json | Csv | All, 0, -1, runInventory},
     {"show", "show DEVICE... | --all [--json]", "Reads every setting of the devices and prints it.",
      Address | Timeout | Json | All, 1, -1, runShow},
-    {"set", "set DEVICE... | --all --yes  KEY=VALUE... [--no-verify]",
+    {"set", "set DEVICE... | --all --yes  KEY=VALUE... [--no-verify] [--json]",
      "Changes settings, one command per pair, in the order given (see 'qx7316ctl keys'), then reads the "
      "devices back and compares.",
-     Address | Timeout | Verify | All | Yes, 2, -1, runSet},
+     Address | Timeout | Verify | All | Yes | Json, 2, -1, runSet},
     {"keys", "keys", "Lists every key that 'set' and 'show' know, with its allowed values.", 0, 0, 0, runKeys},
-    {"backup", "backup DEVICE FILE | backup DEVICE... | --all DIR",
+    {"backup", "backup DEVICE FILE | backup DEVICE... | --all DIR [--json]",
      "Reads the devices' settings and writes them in the settings file format: to FILE, or one file per device "
      "in DIR named from the device's name and address.",
-     Address | Timeout | All, 2, -1, runBackup},
+     Address | Timeout | All | Json, 2, -1, runBackup},
     {"diff", "diff DEVICE... | --all FILE [--json]",
      "Lists the settings whose values differ between the devices and FILE: KEY<TAB>DEVICE VALUE<TAB>FILE VALUE. "
      "Exit code 0 when none differ, 1 when some do.",
      Address | Timeout | Json | All, 2, -1, runDiff},
-    {"apply", "apply FILE DEVICE... | --all --yes [--dry-run] [--no-verify]",
+    {"apply", "apply FILE DEVICE... | --all --yes [--dry-run] [--no-verify] [--json]",
      "Sends only the settings that differ from FILE: one command each when few differ, one whole-settings record "
      "when many do; then reads the devices back and names what still differs. --dry-run prints what it would "
      "send and sends nothing.",
-     Address | Timeout | Verify | All | Yes | DryRun, 2, -1, runApply},
-    {"restore", "restore DEVICE... | --all --yes FILE [--no-verify]",
+     Address | Timeout | Verify | All | Yes | DryRun | Json, 2, -1, runApply},
+    {"restore", "restore DEVICE... | --all --yes FILE [--no-verify] [--json]",
      "Sends the settings of FILE to the devices as one whole-settings record; settings FILE lacks stay as each "
      "device has them. Then reads the devices back and compares.",
-     Address | Timeout | Verify | All | Yes, 2, -1, runRestore},
-    {"preset", "preset DEVICE... | --all --yes  save 1|2 [--no-verify]",
+     Address | Timeout | Verify | All | Yes | Json, 2, -1, runRestore},
+    {"preset", "preset DEVICE... | --all --yes  save 1|2 [--no-verify] [--json]",
      "Makes the devices store their current settings in preset slot 1 or 2, then checks that they still answer.",
-     Address | Timeout | Verify | All | Yes, 3, -1, runPreset},
-    {"defaults", "defaults DEVICE... | --all --yes [--no-verify]",
+     Address | Timeout | Verify | All | Yes | Json, 3, -1, runPreset},
+    {"defaults", "defaults DEVICE... | --all --yes [--no-verify] [--json]",
      "Sends the factory settings to the devices as one whole-settings record, then reads them back and "
      "compares.",
-     Address | Timeout | Verify | All | Yes, 1, -1, runDefaults},
+     Address | Timeout | Verify | All | Yes | Json, 1, -1, runDefaults},
     {"network", "network DEVICE IP MASK GATEWAY [--no-verify]",
      "Gives the device a new IP address, subnet mask and gateway (0.0.0.0: none), then looks for it at the new "
      "address. Refused when another device already answers at IP.",
@@ -111,7 +111,7 @@ QString generalHelp()
         "bad DEVICE refuses the whole call. --all takes every device a scan finds (with --address and\n"
         "--timeout); commands that change devices need --yes besides, else they list the devices and send\n"
         "nothing. Several devices are asked at once; with several each device's result is one line:\n"
-        "ADDRESS<TAB>NAME<TAB>ok|differs|no-answer|failed|refused<TAB>DETAIL.\n"
+        "ADDRESS<TAB>NAME<TAB>ok|differs|no-answer|failed|refused<TAB>DETAIL (--json: an array of objects).\n"
         "set, apply, restore, defaults, preset and network send nothing to a device unless it answers first,\n"
         "and read it back afterwards: --no-verify sends without reading back.\n"
         "'qx7316ctl COMMAND --help' describes one command; --version prints the version.\n\n"
@@ -172,10 +172,11 @@ int runCommand(const CommandInfo &info, const QStringList &arguments)
     Context c{parser, parser.positionalArguments(), {}, -1, !noVerify};
     c.all = (info.options & All) && parser.isSet(QStringLiteral("all"));
     c.yes = (info.options & Yes) && parser.isSet(QStringLiteral("yes"));
+    c.json = (info.options & Json) && parser.isSet(QStringLiteral("json"));
     const int minArgs = c.all ? qMax(0, info.minArgs - 1) : info.minArgs;
     if (c.args.size() < minArgs || (info.maxArgs >= 0 && c.args.size() > info.maxArgs))
         return fail(DeviceSession::BadInput, QStringLiteral("usage: qx7316ctl %1").arg(QLatin1String(info.usage)));
-    if ((info.options & Json) && (info.options & Csv) && c.isSet("json") && c.isSet("csv"))
+    if (c.json && (info.options & Csv) && c.isSet("csv"))
         return fail(DeviceSession::BadInput, QStringLiteral("--json or --csv, not both"));
     if (info.options & Address) {
         // Read once, here: the numbers typed are the numbers asked.

@@ -23,11 +23,6 @@ using namespace DeviceSettings;
 
 namespace {
 
-bool json(const Context &c)
-{
-    return c.isSet("json");
-}
-
 // Every key as `show` prints it; a list without selection is null in JSON.
 QJsonObject settingsObject(const StatusReport &report)
 {
@@ -105,7 +100,7 @@ int loadFile(const QString &path, SettingsFile::LoadResult *loaded)
 int runScan(Context &c)
 {
     const QList<FoundDevice> found = DeviceSession::scan(c.targets, c.scanTimeout());
-    if (json(c)) {
+    if (c.json) {
         QJsonArray list;
         for (const FoundDevice &d : found)
             list << QJsonObject{{QStringLiteral("name"), d.name}, {QStringLiteral("address"), d.address}};
@@ -141,7 +136,7 @@ int runShow(Context &c)
         if (!reports.at(i))
             continue;
         QJsonObject object = settingsObject(*reports.at(i));
-        if (json(c)) {
+        if (c.json) {
             if (one) {
                 out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
                 continue;
@@ -155,7 +150,7 @@ int runShow(Context &c)
         for (const CliEntry &e : cliEntries())
             out() << prefix << e.key << '\t' << plain(object.value(e.key)) << '\n';
     }
-    if (json(c) && !one)
+    if (c.json && !one)
         out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
     return worst(codes);
 }
@@ -183,7 +178,7 @@ int runInventory(Context &c)
                             r ? globalText(*r, GlobalId::Layout) : QString(),
                             r ? QStringLiteral("yes") : QStringLiteral("no")};
     }
-    if (json(c)) {
+    if (c.json) {
         QJsonArray list;
         for (const QStringList &row : rows) {
             QJsonObject object;
@@ -283,7 +278,7 @@ int runDiff(Context &c)
             for (const Difference &d : fileDifferences(*reports.at(i), loaded)) {
                 differences << QJsonObject{{QStringLiteral("key"), d.key}, {QStringLiteral("device"), d.device},
                                            {QStringLiteral("file"), d.file}};
-                if (!json(c))
+                if (!c.json)
                     out() << (one ? QString() : t.address() + QLatin1Char('\t')) << d.key << '\t' << d.device << '\t'
                           << d.file << '\n';
             }
@@ -296,7 +291,7 @@ int runDiff(Context &c)
         for (const QString &problem : o.problems)
             tell(problem);
     }
-    if (json(c))
+    if (c.json)
         out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
     out().flush();
     // As diff(1) has it: 1 when something differs.
@@ -408,7 +403,7 @@ QVector<Event> changesBetween(const StatusReport &was, const StatusReport &now)
 void print(const Context &c, const Target &t, const Event &e)
 {
     const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    if (json(c)) {
+    if (c.json) {
         QJsonObject object{{QStringLiteral("time"), time}, {QStringLiteral("address"), t.address()},
                            {QStringLiteral("name"), t.name}, {QStringLiteral("event"), e.kind}};
         if (!e.key.isEmpty()) {

@@ -118,6 +118,9 @@ says "$work/out" "10.66.1.13	Odd	differs	umd.1.text: sent \"Cam1\", the device r
 run 3 set 10.66.1.20 CAM_B layout=4 --timeout 800
 says "$work/out" "10.66.1.20		no-answer	no answer from 10.66.1.20 within 800 ms: nothing sent"
 says "$work/out" "10.66.1.11	CAM_B	ok"
+run 4 set 10.66.1.10 10.66.1.13 umd.1.text=Cam1 --json
+says "$work/out" '"result": "differs"'
+says "$work/out" '"umd.1.text: sent \"Cam1\", the device reports \"SDI 1\""'
 # No answer is worse than other values.
 run 3 set 10.66.1.13 10.66.1.20 layout=2 --timeout 500
 says "$work/out" "10.66.1.13	Odd	differs"
