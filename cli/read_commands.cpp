@@ -244,7 +244,8 @@ int runBackup(Context &c)
         }
         if (!note.isEmpty())
             o.problems << QStringLiteral("note: %1").arg(note);
-        if (!oneDevice(c, targets))
+        // The name was made here: say where the file went.
+        if (intoFolder)
             o.notes << path;
     }
     return report(c, targets, outcomes);
