@@ -4,6 +4,7 @@
 
 #include "fourscren.h"
 #include "settings_record.h"
+#include "value_codes.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -19,6 +20,38 @@
 class QWidget;
 
 namespace TestSupport {
+
+// Frames as the tool builds them, for the tests that play the tool.
+inline QByteArray bytes(const quint8 *buf, quint16 length)
+{
+    return QByteArray(reinterpret_cast<const char *>(buf), length);
+}
+
+inline QByteArray frame0(int code, int id4 = ValueCodes::DeviceId4, int id5 = ValueCodes::DeviceId5)
+{
+    quint8 buf[FourScren::ScratchSize] = {};
+    return bytes(buf, FourScren::BuildFrame(buf, id4, id5, code));
+}
+
+inline QByteArray frame1(int code, int p1, int id4 = ValueCodes::DeviceId4, int id5 = ValueCodes::DeviceId5)
+{
+    quint8 buf[FourScren::ScratchSize] = {};
+    return bytes(buf, FourScren::BuildFrame1(buf, id4, id5, code, p1));
+}
+
+inline QByteArray frame2(int code, int p1, int p2)
+{
+    quint8 buf[FourScren::ScratchSize] = {};
+    return bytes(buf, FourScren::BuildFrame2(buf, ValueCodes::DeviceId4, ValueCodes::DeviceId5, code, p1, p2));
+}
+
+inline QByteArray blockFrame(int code, const QByteArray &block)
+{
+    quint8 buf[300] = {};
+    return bytes(buf, FourScren::BuildBlockFrame(buf, ValueCodes::DeviceId4, ValueCodes::DeviceId5, code,
+                                                 reinterpret_cast<const quint8 *>(block.constData()),
+                                                 block.size(), sizeof buf));
+}
 
 // Every field of a record that the settings file holds (the device name is
 // not in it).

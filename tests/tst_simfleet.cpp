@@ -33,36 +33,11 @@ const QList<QHostAddress> FleetAddresses = {QHostAddress(QStringLiteral("127.0.0
                                             QHostAddress(QStringLiteral("127.0.0.13"))};
 constexpr int WaitMs = 5000;
 
-QByteArray bytes(const quint8 *buf, quint16 length)
-{
-    return QByteArray(reinterpret_cast<const char *>(buf), length);
-}
-
-QByteArray frame0(int code)
-{
-    quint8 buf[FourScren::ScratchSize] = {};
-    return bytes(buf, FourScren::BuildFrame(buf, DeviceId4, DeviceId5, code));
-}
-
-QByteArray frame1(int code, int p1)
-{
-    quint8 buf[FourScren::ScratchSize] = {};
-    return bytes(buf, FourScren::BuildFrame1(buf, DeviceId4, DeviceId5, code, p1));
-}
-
-QByteArray frame2(int code, int p1, int p2)
-{
-    quint8 buf[FourScren::ScratchSize] = {};
-    return bytes(buf, FourScren::BuildFrame2(buf, DeviceId4, DeviceId5, code, p1, p2));
-}
-
-QByteArray blockFrame(int code, const QByteArray &block)
-{
-    quint8 buf[300] = {};
-    return bytes(buf, FourScren::BuildBlockFrame(buf, DeviceId4, DeviceId5, code,
-                                                 reinterpret_cast<const quint8 *>(block.constData()),
-                                                 block.size(), sizeof buf));
-}
+using TestSupport::blockFrame;
+using TestSupport::bytes;
+using TestSupport::frame0;
+using TestSupport::frame1;
+using TestSupport::frame2;
 
 QByteArray scanFrame()
 {
