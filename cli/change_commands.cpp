@@ -10,8 +10,6 @@
 #include "settings_file.h"
 #include "value_codes.h"
 
-#include <QNetworkInterface>
-
 #include <functional>
 
 using namespace DeviceSettings;
@@ -300,7 +298,8 @@ int runNetwork(Context &c)
                                                      .arg(QLatin1String(what[i]), c.args.at(1 + i)));
         numbers[i] = a.toIPv4Address();
     }
-    const AddressRules::NetworkProblem problem = AddressRules::checkNetwork({numbers[0], numbers[1], numbers[2]}, {});
+    const AddressRules::NetworkProblem problem =
+        AddressRules::checkNetwork({numbers[0], numbers[1], numbers[2]}, {}, AddressRules::thisHost());
     if (problem != AddressRules::NetworkProblem::None)
         return fail(DeviceSession::BadInput, QString::fromUtf8(AddressRules::networkProblemText(problem).english));
 
@@ -319,11 +318,6 @@ int runNetwork(Context &c)
     const QHostAddress next(numbers[0]);
     if (next != old) {
         // Two devices on one address would both be lost: ask the new one first.
-        if (const int r = DeviceSession::checkTarget(next, &error))
-            return fail(r, error);
-        if (QNetworkInterface::allAddresses().contains(next))
-            return fail(DeviceSession::BadInput, QStringLiteral("%1 is an address of this host: nothing sent")
-                                                     .arg(next.toString()));
         session.selectAddress(next);
         if (session.readReport(ms))
             return fail(DeviceSession::BadInput, QStringLiteral("another device already answers at %1: nothing sent")

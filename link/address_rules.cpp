@@ -42,6 +42,11 @@ const NetworkProblemRow NetworkProblemTexts[] = {
      {"the gateway cannot be the device's own address", "网关不能是设备自己的地址"}},
     {NetworkProblem::GatewayNotHost,
      {"the gateway cannot be the network or broadcast address of the subnet", "网关不能是子网的网络地址或广播地址"}},
+    {NetworkProblem::AddressOfThisHost,
+     {"the new IP address is one of this computer's own addresses", "新IP地址是本机自己的地址之一"}},
+    {NetworkProblem::AddressIsHostEdge,
+     {"the new IP address is the network or broadcast address of a subnet of this computer",
+      "新IP地址是本机某个子网的网络地址或广播地址"}},
     {NetworkProblem::AddressInUse,
      {"another device in the list already has this IP address", "列表中的另一台设备已经使用这个IP地址"}},
 };
@@ -129,7 +134,17 @@ int prefixLength(quint32 mask)
     return mask == expected ? ones : -1;
 }
 
-NetworkProblem checkNetwork(const NetworkSettings &s, const QList<quint32> &taken)
+HostNetworks thisHost()
+{
+    HostNetworks host;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            host.addresses << a.toIPv4Address();
+    host.subnets = localSubnets();
+    return host;
+}
+
+NetworkProblem checkNetwork(const NetworkSettings &s, const QList<quint32> &taken, const HostNetworks &host)
 {
     const quint32 a = s.address;
     if (a == 0xFFFFFFFFu || inBlock(a, 0, 8) || inBlock(a, 0x7F000000u, 8) || inBlock(a, 0xE0000000u, 4)
@@ -153,6 +168,10 @@ NetworkProblem checkNetwork(const NetworkSettings &s, const QList<quint32> &take
         if (s.gateway == subnet.network() || s.gateway == subnet.broadcast())
             return NetworkProblem::GatewayNotHost;
     }
+    if (host.addresses.contains(a))
+        return NetworkProblem::AddressOfThisHost;
+    if (checkTarget(a, host.subnets) != TargetProblem::None)
+        return NetworkProblem::AddressIsHostEdge;
     if (taken.contains(a))
         return NetworkProblem::AddressInUse;
     return NetworkProblem::None;

@@ -71,12 +71,23 @@ enum class NetworkProblem {
     GatewayOutside,     // not in the address's subnet
     GatewayIsAddress,   // the device itself
     GatewayNotHost,     // the subnet's network or broadcast address
+    AddressOfThisHost,  // this computer has it: commands to it would stay here
+    AddressIsHostEdge,  // a network or broadcast address of this computer's subnets
     AddressInUse,       // another known device has it
 };
 
+// This computer's own addresses and subnets, where no device may be moved.
+struct HostNetworks {
+    QList<quint32> addresses;
+    QList<Subnet> subnets;
+};
+HostNetworks thisHost();
+
 // Checks new network settings; `taken` are the addresses other known
-// devices have. A gateway of 0.0.0.0 means none.
-NetworkProblem checkNetwork(const NetworkSettings &settings, const QList<quint32> &taken);
+// devices have, `host` this computer's networks (the window and qx7316ctl
+// pass thisHost()). A gateway of 0.0.0.0 means none.
+NetworkProblem checkNetwork(const NetworkSettings &settings, const QList<quint32> &taken,
+                            const HostNetworks &host = HostNetworks());
 // The reason in one line, both languages, for the window's status line.
 const Text &networkProblemText(NetworkProblem problem);
 

@@ -74,10 +74,10 @@ says "$work/err" "10.66.0.0 is the network address of a subnet of this host"
 run 2 network 10.66.0.2 10.66.0.30 255.255.255.0 10.66.0.1 --timeout 500
 says "$work/err" "another device already answers at 10.66.0.30"
 run 2 network 10.66.0.2 10.66.0.1 255.255.255.0 0.0.0.0 --timeout 500
-says "$work/err" "10.66.0.1 is an address of this host"
+says "$work/err" "the new IP address is one of this computer's own addresses"
 # A host address in a /16, but this host's /24 broadcasts there.
 run 2 network 10.66.0.2 10.66.0.255 255.255.0.0 0.0.0.0 --timeout 500
-says "$work/err" "10.66.0.255 is the broadcast address of a subnet of this host"
+says "$work/err" "the new IP address is the network or broadcast address of a subnet of this computer"
 run 2 network 10.66.0.2 10.66.0.9 255.255.255.0 10.66.0.9 --timeout 500
 says "$work/err" "the gateway cannot be the device's own address"
 if grep -q "^network" "$work/sim-10.66.0.2.log" "$work/sim-10.66.0.30.log"; then

@@ -162,6 +162,7 @@ void TestAddressRules::checkNetwork_data()
     QTest::addColumn<QStringList>("taken");
     QTest::addColumn<NetworkProblem>("problem");
 
+    // Every row runs on a host with 10.0.0.9 in a /30 (10.0.0.8-11) and 192.168.7.2/24.
     const QString m24 = QStringLiteral("255.255.255.0");
     auto row = [&](const char *name, const char *address, const QString &mask, const char *gateway,
                    NetworkProblem problem, const QStringList &taken = {}) {
@@ -191,6 +192,11 @@ void TestAddressRules::checkNetwork_data()
     row("gateway is the broadcast", "10.0.0.5", m24, "10.0.0.255", NetworkProblem::GatewayNotHost);
     row("address taken", "10.0.0.5", m24, "10.0.0.1", NetworkProblem::AddressInUse, {"10.0.0.7", "10.0.0.5"});
     row("other addresses taken", "10.0.0.5", m24, "10.0.0.1", NetworkProblem::None, {"10.0.0.7"});
+    row("this host's address", "10.0.0.9", m24, "10.0.0.1", NetworkProblem::AddressOfThisHost);
+    row("this host's other address", "192.168.7.2", m24, "0.0.0.0", NetworkProblem::AddressOfThisHost);
+    row("broadcast of this host's subnet", "10.0.0.11", m24, "10.0.0.1", NetworkProblem::AddressIsHostEdge);
+    row("network of this host's subnet", "10.0.0.8", m24, "10.0.0.1", NetworkProblem::AddressIsHostEdge);
+    row("beside this host", "10.0.0.10", m24, "10.0.0.1", NetworkProblem::None);
 }
 
 void TestAddressRules::checkNetwork()
@@ -204,7 +210,10 @@ void TestAddressRules::checkNetwork()
     QList<quint32> others;
     for (const QString &t : taken)
         others << ip(t);
-    QCOMPARE(AddressRules::checkNetwork({ip(address), ip(mask), ip(gateway)}, others), problem);
+    const AddressRules::HostNetworks host{{ip(QStringLiteral("10.0.0.9")), ip(QStringLiteral("192.168.7.2"))},
+                                          {Subnet{ip(QStringLiteral("10.0.0.9")), 30},
+                                           Subnet{ip(QStringLiteral("192.168.7.2")), 24}}};
+    QCOMPARE(AddressRules::checkNetwork({ip(address), ip(mask), ip(gateway)}, others, host), problem);
 
     // Every problem has its reason in both languages.
     const Text &text = networkProblemText(problem);

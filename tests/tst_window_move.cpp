@@ -85,6 +85,26 @@ void TestWindowMove::deviceIsFollowedToItsNewAddress()
     QVERIFY2(!reports.isEmpty(), sim.readAll().constData());
     QCOMPARE(w.dataLink()->deviceAddress(), Old.toString());
 
+    // This computer's own address, or its subnet's broadcast seen through a
+    // wider mask, is no place for a device: refused, nothing sent.
+    const struct {
+        const char *address;
+        const char *mask;
+        const char *why;
+    } refused[] = {
+        {"10.66.0.1", "255.255.255.0", "one of this computer's own addresses"},
+        {"10.66.0.255", "255.255.0.0", "broadcast address of a subnet of this computer"},
+    };
+    QSignalSpy sent(w.dataLink(), &Vanto7356_workdata::commandSent);
+    for (const auto &r : refused) {
+        edit(w, "lineEdit_page6_ip_address")->setText(QLatin1String(r.address));
+        edit(w, "lineEdit_page6_subnet_mask")->setText(QLatin1String(r.mask));
+        edit(w, "lineEdit_page6_gateway")->setText(QStringLiteral("0.0.0.0"));
+        button(w, "btn_page6_apply")->click();
+        QVERIFY2(w.statusMessage().contains(QLatin1String(r.why)), qPrintable(w.statusMessage()));
+    }
+    QCOMPARE(sent.count(), 0);
+
     edit(w, "lineEdit_page6_ip_address")->setText(New.toString());
     edit(w, "lineEdit_page6_subnet_mask")->setText(QStringLiteral("255.255.255.0"));
     edit(w, "lineEdit_page6_gateway")->setText(QStringLiteral("10.66.0.1"));

@@ -149,7 +149,7 @@ void Vanto_Widget::on_btn_page6_apply_clicked()
     for (const DevEntry &entry : std::as_const(listed_devices))
         if (QHostAddress(entry.address).toString() != oldAddress)
             taken << entry.address;
-    const AddressRules::NetworkProblem problem = AddressRules::checkNetwork(wanted, taken);
+    const AddressRules::NetworkProblem problem = AddressRules::checkNetwork(wanted, taken, AddressRules::thisHost());
     if (problem != AddressRules::NetworkProblem::None) {
         const AddressRules::Text &why = AddressRules::networkProblemText(problem);
         show_message(fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.english)).first,
