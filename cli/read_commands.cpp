@@ -48,18 +48,6 @@ QString globalText(const StatusReport &report, GlobalId id)
     return QString();
 }
 
-// A device's file name in a backup folder: its name and address, with
-// anything but letters, digits, "." and "_" made "_", so that no name can
-// leave the folder or hide the file, and the address keeps two devices apart.
-QString backupFileName(const Target &t)
-{
-    QString name = t.name;
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._]")), QStringLiteral("_"));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-        name.prepend(QStringLiteral("device"));
-    return QStringLiteral("%1_%2.ini").arg(name, t.address());
-}
-
 // A CSV field: quoted where needed, and a leading = + - @ made harmless for
 // spreadsheets (a device chooses its own name).
 QString csvField(QString text)
@@ -232,7 +220,7 @@ int runBackup(Context &c)
             continue;
         const Target &t = targets.at(i);
         Outcome &o = outcomes[i];
-        const QString path = intoFolder ? QDir(destination).filePath(backupFileName(t)) : destination;
+        const QString path = intoFolder ? QDir(destination).filePath(SettingsFile::backupFileName(t.name, t.address())) : destination;
         // The file says which device it came from, as the window's Save does.
         const SettingsFile::SourceDevice source{ValueCodes::displayName(r->record.deviceName), t.address(),
                                                 r->firmwareText(), QDateTime::currentDateTimeUtc()};

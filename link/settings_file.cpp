@@ -427,4 +427,15 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, co
     return true;
 }
 
+QString backupFileName(const QString &deviceName, const QString &address)
+{
+    QString name = deviceName;
+    for (QChar &c : name)
+        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetter())))
+            c = QLatin1Char('_');
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name.prepend(QStringLiteral("device"));
+    return QStringLiteral("%1_%2.ini").arg(name, address);
+}
+
 } // namespace SettingsFile

@@ -78,4 +78,11 @@ QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord
 bool write(const QString &path, const SettingsRecord &record, QString *error,
            const SourceDevice *source = nullptr, QString *note = nullptr);
 
+// A device's file in a backup folder: "NAME_ADDRESS.ini", every character of
+// the name but ASCII letters, digits, "." and "_" made "_" and a name that is
+// empty or starts with "." led by "device", so that a device's name (its
+// own choice) never leaves the folder or hides the file; the address keeps
+// two devices apart.
+QString backupFileName(const QString &deviceName, const QString &address);
+
 } // namespace SettingsFile

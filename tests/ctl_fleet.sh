@@ -227,6 +227,12 @@ run 1 diff 10.66.1.30 10.66.1.31 10.66.1.32 "$work/trucks/Truck_01_10.66.1.30.in
 [ "$(cat "$work/out")" = "10.66.1.31	layout	input2-full	quad" ] || { echo "FAIL: only Truck_02 differs"; cat "$work/out"; failures=$((failures + 1)); }
 [ "$(ls "$work/trucks" | wc -l)" -eq 3 ] || { echo "FAIL: three backups expected"; ls "$work/trucks"; failures=$((failures + 1)); }
 says "$work/fleet.log" "Truck_02: layout mode 14"
+# A device picks its own name: a spreadsheet must not run it, a folder must keep it.
+run 0 set 10.66.1.32 'name==1+1'
+run 0 inventory 10.66.1.32 --csv
+says "$work/out" "'=1+1,10.66.1.32,"
+run 0 backup 10.66.1.32 "$work/trucks"
+says "$work/out" "$work/trucks/_1_1_10.66.1.32.ini"
 
 if [ -n "$capture_pid" ]; then
     echo "# the dissector decodes every frame qx7316ctl sent"

@@ -98,6 +98,8 @@ class TestSettingsFile : public QObject
     Q_OBJECT
 
 private slots:
+    void backupFileNames_data();
+    void backupFileNames();
     void fixtureIsUtf8();
     void fixtureLoadsToTheRecord();
     void writerMatchesTheFixture();
@@ -142,6 +144,32 @@ void TestSettingsFile::writerMatchesTheFixture()
     QString error;
     QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error), qPrintable(error));
     QCOMPARE(readBytes(path), readBytes(Fixture));
+}
+
+void TestSettingsFile::backupFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << QStringLiteral("CAM_A") << QStringLiteral("CAM_A_10.0.0.5.ini");
+    QTest::newRow("slash") << QStringLiteral("Wall/3") << QStringLiteral("Wall_3_10.0.0.5.ini");
+    QTest::newRow("up and out") << QStringLiteral("../../etc") << QStringLiteral("device.._.._etc_10.0.0.5.ini");
+    QTest::newRow("hidden") << QStringLiteral(".x") << QStringLiteral("device.x_10.0.0.5.ini");
+    QTest::newRow("empty") << QString() << QStringLiteral("device_10.0.0.5.ini");
+    QTest::newRow("spaces and Latin-1") << QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e 2") << QStringLiteral("Gr__e_2_10.0.0.5.ini");
+    QTest::newRow("backslash and star") << QStringLiteral("a\\b*c") << QStringLiteral("a_b_c_10.0.0.5.ini");
+}
+
+void TestSettingsFile::backupFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    const QString got = SettingsFile::backupFileName(name, QStringLiteral("10.0.0.5"));
+    QCOMPARE(got, file);
+    // Written into a folder, it stays there.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QFileInfo written(QDir(dir.path()).filePath(got));
+    QCOMPARE(written.absoluteDir().absolutePath(), QDir(dir.path()).absolutePath());
 }
 
 void TestSettingsFile::roundTrip_data()
