@@ -168,12 +168,13 @@ NetworkProblem checkNetwork(const NetworkSettings &s, const QList<quint32> &take
         if (s.gateway == subnet.network() || s.gateway == subnet.broadcast())
             return NetworkProblem::GatewayNotHost;
     }
+    // A listed device there says more than "this computer" (a simulator on this host).
+    if (taken.contains(a))
+        return NetworkProblem::AddressInUse;
     if (host.addresses.contains(a))
         return NetworkProblem::AddressOfThisHost;
     if (checkTarget(a, host.subnets) != TargetProblem::None)
         return NetworkProblem::AddressIsHostEdge;
-    if (taken.contains(a))
-        return NetworkProblem::AddressInUse;
     return NetworkProblem::None;
 }
 

@@ -71,9 +71,9 @@ enum class NetworkProblem {
     GatewayOutside,     // not in the address's subnet
     GatewayIsAddress,   // the device itself
     GatewayNotHost,     // the subnet's network or broadcast address
+    AddressInUse,       // another known device has it
     AddressOfThisHost,  // this computer has it: commands to it would stay here
     AddressIsHostEdge,  // a network or broadcast address of this computer's subnets
-    AddressInUse,       // another known device has it
 };
 
 // This computer's own addresses and subnets, where no device may be moved.

@@ -197,6 +197,7 @@ void TestAddressRules::checkNetwork_data()
     row("broadcast of this host's subnet", "10.0.0.11", m24, "10.0.0.1", NetworkProblem::AddressIsHostEdge);
     row("network of this host's subnet", "10.0.0.8", m24, "10.0.0.1", NetworkProblem::AddressIsHostEdge);
     row("beside this host", "10.0.0.10", m24, "10.0.0.1", NetworkProblem::None);
+    row("a listed device on this host", "10.0.0.9", m24, "10.0.0.1", NetworkProblem::AddressInUse, {"10.0.0.9"});
 }
 
 void TestAddressRules::checkNetwork()
