@@ -51,9 +51,13 @@ int resolveTargets(Context &c, const QStringList &devices, QVector<Target> *targ
         for (const FoundDevice &d : found) {
             const bool seen = std::any_of(targets->cbegin(), targets->cend(),
                                           [&d](const Target &t) { return t.ip == d.ip; });
-            // An answer from a group address is never taken for one device.
-            if (seen || DeviceSession::checkTarget(QHostAddress(d.ip), &error) != DeviceSession::Ok)
+            if (seen)
                 continue;
+            // An answer from a group address is never taken for one device.
+            if (DeviceSession::checkTarget(QHostAddress(d.ip), &error) != DeviceSession::Ok) {
+                tell(QStringLiteral("left out: %1").arg(error));
+                continue;
+            }
             targets->append(Target{d.address, d.ip, {d.id[0], d.id[1]}, d.name});
         }
         if (targets->isEmpty())
