@@ -108,17 +108,6 @@ QString fileSummary(const SettingsFile::LoadResult &loaded, const QString &path)
         .arg(loaded.completedKeys.size());
 }
 
-// Checks every value of the file before anything goes out; which device's
-// values complete it is known only once each device answers.
-int checkFile(const QString &path)
-{
-    SettingsFile::LoadResult loaded;
-    const SettingsRecord anyDevice = defaultsRecord();
-    if (!SettingsFile::load(path, &anyDevice, &loaded))
-        return fail(DeviceSession::BadInput, loaded.error);
-    return 0;
-}
-
 // The file completed with this device's own values; nullopt with the reason in `o`.
 std::optional<SettingsFile::LoadResult> loadFor(const QString &path, const StatusReport &before, Outcome &o)
 {
@@ -303,10 +292,15 @@ int runNetwork(Context &c)
     if (problem != AddressRules::NetworkProblem::None)
         return fail(DeviceSession::BadInput, QString::fromUtf8(AddressRules::networkProblemText(problem).english));
 
+    // The device is found and checked as every other command finds it.
+    QVector<Target> targets;
+    if (const int r = resolveTargets(c, {c.args.first()}, &targets))
+        return r;
+    const Target &device = targets.first();
+    if (!device.ip)
+        return fail(DeviceSession::NoAnswer, device.notFound(c.scanTimeout()));
     DeviceSession session;
-    QString error;
-    if (const int r = session.select(c.args.first(), c.targets, c.scanTimeout(), &error))
-        return fail(r, error);
+    session.select(QHostAddress(device.ip), device.id[0], device.id[1]);
     const QString portProblem = portFailure(session.link());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);

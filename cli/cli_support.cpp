@@ -1,5 +1,7 @@
 #include "cli_support.h"
 
+#include "device_settings.h"
+#include "settings_file.h"
 #include "value_codes.h"
 
 #include <QJsonArray>
@@ -36,6 +38,11 @@ int fail(int code, const QString &message)
 QString Target::label() const
 {
     return name.isEmpty() || name == given ? address() : QStringLiteral("%1 (%2)").arg(address(), name);
+}
+
+QString Target::notFound(int scanTimeoutMs) const
+{
+    return QStringLiteral("no device named '%1' answered within %2 ms").arg(given).arg(scanTimeoutMs);
 }
 
 int resolveTargets(Context &c, const QStringList &devices, QVector<Target> *targets)
@@ -258,7 +265,7 @@ int readTargets(const Context &c, DeviceFleet &fleet, QVector<Target> &targets,
         }
         o.code = DeviceSession::NoAnswer;
         o.problems << (t.ip ? QStringLiteral("no answer from %1 within %2 ms%3").arg(t.address()).arg(c.reportTimeout()).arg(silence)
-                            : QStringLiteral("no device named '%1' answered within %2 ms%3").arg(t.given).arg(c.scanTimeout()).arg(silence));
+                            : t.notFound(c.scanTimeout()) + silence);
     }
     return 0;
 }
@@ -269,4 +276,13 @@ int readDevices(Context &c, const QStringList &devices, Readings *r)
         return code;
     DeviceFleet fleet(fleetMembers(r->targets));
     return readTargets(c, fleet, r->targets, &r->reports, &r->outcomes);
+}
+
+int checkFile(const QString &path)
+{
+    SettingsFile::LoadResult loaded;
+    const SettingsRecord anyDevice = DeviceSettings::defaultsRecord();
+    if (!SettingsFile::load(path, &anyDevice, &loaded))
+        return fail(DeviceSession::BadInput, loaded.error);
+    return 0;
 }

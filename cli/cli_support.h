@@ -49,6 +49,8 @@ struct Target {
 
     QString address() const { return ip ? QHostAddress(ip).toString() : given; }
     QString label() const;  // "10.0.0.5 (STUDIO_A)"
+    // Why a name has no address: no device by that name answered the scan.
+    QString notFound(int scanTimeoutMs) const;
 };
 
 // The devices of a call: the DEVICE arguments, or with --all every device
@@ -105,3 +107,8 @@ struct Readings {
 
 // Resolves the DEVICEs (or --all) and reads every one of them once.
 int readDevices(Context &c, const QStringList &devices, Readings *r);
+
+// Checks every value of a settings file before any device is asked (which
+// device's values complete it is known only once each answers). 0, or
+// BadInput with the reason told.
+int checkFile(const QString &path);

@@ -85,54 +85,12 @@ DeviceSession::Result DeviceSession::checkTarget(const QHostAddress &address, QS
     return BadInput;
 }
 
-DeviceSession::Result DeviceSession::select(const QString &device, const QList<QHostAddress> &targets,
-                                            int scanTimeoutMs, QString *error)
-{
-    if (looksLikeAddress(device)) {
-        QHostAddress address;
-        if (const Result r = readAddress(device, &address, error))
-            return r;
-        if (const Result r = checkTarget(address, error))
-            return r;
-        // Every device answers to these identification bytes.
-        use(address, ValueCodes::DeviceId4, ValueCodes::DeviceId5);
-        return Ok;
-    }
-
-    QList<FoundDevice> matches;
-    for (const FoundDevice &d : scan(targets, scanTimeoutMs)) {
-        bool sameAddress = false;
-        for (const FoundDevice &m : matches)
-            sameAddress = sameAddress || m.address == d.address;
-        if ((d.name == device || d.rawName == device) && !sameAddress)
-            matches << d;
-    }
-    if (matches.isEmpty()) {
-        *error = QStringLiteral("no device named '%1' answered within %2 ms").arg(device).arg(scanTimeoutMs);
-        return NoAnswer;
-    }
-    if (matches.size() > 1) {
-        QStringList addresses;
-        for (const FoundDevice &m : matches)
-            addresses << m.address;
-        *error = QStringLiteral("the name '%1' is ambiguous (%2): give the address instead")
-                     .arg(device, addresses.join(QLatin1String(", ")));
-        return BadInput;
-    }
-    // The address that answered is held to the same rules as a typed one.
-    const QHostAddress address(matches.first().ip);
-    if (const Result r = checkTarget(address, error))
-        return r;
-    use(address, matches.first().id[0], matches.first().id[1]);
-    return Ok;
-}
-
 void DeviceSession::selectAddress(const QHostAddress &address)
 {
-    use(address, id[0], id[1]);
+    select(address, id[0], id[1]);
 }
 
-void DeviceSession::use(const QHostAddress &address, quint8 id4, quint8 id5)
+void DeviceSession::select(const QHostAddress &address, quint8 id4, quint8 id5)
 {
     id[0] = id4;
     id[1] = id5;

@@ -36,11 +36,8 @@ public:
     // of them. BadInput with the reason.
     static Result checkTarget(const QHostAddress &address, QString *error);
 
-    // An address is read with readAddress; anything else is a name that a
-    // scan must find exactly once. Either way the address must pass
-    // checkTarget.
-    Result select(const QString &device, const QList<QHostAddress> &targets, int scanTimeoutMs,
-                  QString *error);
+    // Talks to this device from now on (an address resolveTargets checked).
+    void select(const QHostAddress &address, quint8 id4, quint8 id5);
     // Talks to another address from now on, with the same identification bytes.
     void selectAddress(const QHostAddress &address);
 
@@ -55,8 +52,6 @@ public:
     QString address() const { return data.deviceAddress(); }
 
 private:
-    void use(const QHostAddress &address, quint8 id4, quint8 id5);
-
     Vanto7356_workdata data;
     quint8 id[2] = {0, 0};
 };

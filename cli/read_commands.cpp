@@ -42,10 +42,8 @@ QString plain(const QJsonValue &v)
 
 QString globalText(const StatusReport &report, GlobalId id)
 {
-    for (const CliEntry &e : cliEntries())
-        if (e.global && e.global->id == id)
-            return plain(settingsObject(report).value(e.key));
-    return QString();
+    const CliEntry e{QString::fromLatin1(global(id).cliKey), &global(id), nullptr, 0};
+    return DeviceState::shownText(e, DeviceState::reportedValue(e, report));
 }
 
 // A CSV field: quoted where needed, and a leading = + - @ made harmless for
@@ -65,22 +63,17 @@ struct Difference {
     QString file;
 };
 
-// What differs between the device and the file (keys the file lacks: nothing).
-QVector<Difference> fileDifferences(const StatusReport &report, const SettingsFile::LoadResult &loaded)
+// What differs between the device and the file, which was checked before any
+// device was asked; keys it lacks are taken from the device, so never differ.
+QVector<Difference> fileDifferences(const StatusReport &report, const QString &path)
 {
+    SettingsFile::LoadResult loaded;
+    const SettingsRecord device = shownRecord(report.record);
+    SettingsFile::load(path, &device, &loaded);
     QVector<Difference> out;
     for (const DeviceState::Change &d : DeviceState::changesTo(shownRecord(report.record), loaded.record))
         out << Difference{d.entry->key, DeviceState::shownText(*d.entry, d.now), DeviceState::shownText(*d.entry, d.wanted)};
     return out;
-}
-
-// Reads the file for checking it before any device is asked.
-int loadFile(const QString &path, SettingsFile::LoadResult *loaded)
-{
-    const SettingsRecord anyDevice = defaultsRecord();
-    if (!SettingsFile::load(path, &anyDevice, loaded))
-        return fail(DeviceSession::BadInput, loaded->error);
-    return 0;
 }
 
 } // namespace
@@ -242,8 +235,7 @@ int runBackup(Context &c)
 int runDiff(Context &c)
 {
     const QString path = c.args.last();
-    SettingsFile::LoadResult checked;
-    if (const int r = loadFile(path, &checked))
+    if (const int r = checkFile(path))
         return r;
     Readings read;
     if (const int r = readDevices(c, c.args.mid(0, c.args.size() - 1), &read))
@@ -261,10 +253,7 @@ int runDiff(Context &c)
                            {QStringLiteral("answered"), bool(reports.at(i))}};
         QJsonArray differences;
         if (reports.at(i)) {
-            SettingsFile::LoadResult loaded;
-            const SettingsRecord device = shownRecord(reports.at(i)->record);
-            SettingsFile::load(path, &device, &loaded); // checked above
-            for (const Difference &d : fileDifferences(*reports.at(i), loaded)) {
+            for (const Difference &d : fileDifferences(*reports.at(i), path)) {
                 differences << QJsonObject{{QStringLiteral("key"), d.key}, {QStringLiteral("device"), d.device},
                                            {QStringLiteral("file"), d.file}};
                 if (!c.json)
@@ -329,11 +318,8 @@ int runCheck(Context &c)
         }
         if (path.isEmpty())
             continue;
-        SettingsFile::LoadResult loaded;
-        const SettingsRecord device = shownRecord(reports.at(i)->record);
-        SettingsFile::load(path, &device, &loaded);
         QStringList keys;
-        for (const Difference &d : fileDifferences(*reports.at(i), loaded))
+        for (const Difference &d : fileDifferences(*reports.at(i), path))
             keys << d.key;
         if (!keys.isEmpty())
             differing << QStringLiteral("%1 differs in %2").arg(targets.at(i).label(), keys.join(QLatin1String(", ")));

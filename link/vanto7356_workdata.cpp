@@ -408,6 +408,14 @@ void Vanto7356_workdata::ReceiveDeviceData()
         readReports(deviceSocket, readMoreDevice);
 }
 
+// Only a report long enough to be applied may stand for a batch: a short
+// one after a full one would lose the full one.
+static bool isWholeReport(const QByteArray &frame)
+{
+    return quint8(frame.at(4)) == DeviceId4 && quint8(frame.at(5)) == DeviceId5 && quint8(frame.at(16)) == ReadAll
+           && frame.size() >= StatusReport::MinFrameSize;
+}
+
 void Vanto7356_workdata::readFleetReports(QTimer *again)
 {
     QByteArray datagram;
@@ -420,8 +428,7 @@ void Vanto7356_workdata::readFleetReports(QTimer *again)
         if (buffer == fleetBuffers.end())
             continue;
         for (const QByteArray &frame : ExtractFrame(*buffer, datagram.constData(), datagram.size())) {
-            if (quint8(frame.at(4)) == DeviceId4 && quint8(frame.at(5)) == DeviceId5
-                && quint8(frame.at(16)) == ReadAll && frame.size() >= StatusReport::MinFrameSize)
+            if (isWholeReport(frame))
                 newest.insert(buffer.key(), frame);
         }
     }
@@ -450,10 +457,7 @@ void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
             continue;
         const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), datagram.size());
         for (const QByteArray &frame : frames) {
-            // Only a report long enough to be applied may stand for the
-            // batch: a short one after a full one would lose the full one.
-            if (quint8(frame.at(4)) == DeviceId4 && quint8(frame.at(5)) == DeviceId5
-                && quint8(frame.at(16)) == ReadAll && frame.size() >= StatusReport::MinFrameSize)
+            if (isWholeReport(frame))
                 newest = frame;
         }
     }
