@@ -81,6 +81,7 @@ void sendRecord(Vanto7356_workdata &link, const SettingsRecord &record)
 {
     const QByteArray bytes = record.encode();
     link.send_settings_record(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
+    DeviceSettings::sendTextsBeyondRecord(link, record);
 }
 
 // A record goes out whole and is compared whole.

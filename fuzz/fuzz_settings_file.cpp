@@ -1,18 +1,20 @@
 // A settings file with arbitrary content, read the way the window's Load
-// Settings reads it: QSettings in INI format, the same 53 keys, integers with
-// QVariant::toInt() into the lists, texts with toString() into the UMD
-// fields, the layout through the window's layout selection. Pressing the real
-// button would cost two 200 ms waits per input, so the file is read here and
-// the values go into the real window's widgets, found by name.
+// Settings and qx7316ctl's restore read it: SettingsFile::load, which checks
+// the raw lines before QSettings sees them, then every value in the real
+// window's widgets, found by name (the layout through the window's layout
+// selection). Pressing the real button would cost a file dialog and a
+// question per input, so the values go into the widgets here.
 
 #include "fuzz_support.h"
+#include "device_settings.h"
+#include "settings_file.h"
 #include "vanto_widget.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -84,26 +86,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     static const QVector<Key> keys = fileKeys();
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        for (const Key &k : keys) {
-            const QVariant value = settings.value(k.key);
-            if (k.widget.isEmpty()) {
+    // Keys the file lacks come from a device's settings, as in the programs.
+    static const SettingsRecord device = DeviceSettings::defaultsRecord();
+    SettingsFile::LoadResult loaded;
+    if (SettingsFile::load(path, &device, &loaded)) {
+        static const QVector<DeviceSettings::FileEntry> entries = DeviceSettings::fileEntries();
+        FUZZ_CHECK(entries.size() == keys.size());
+        for (const DeviceSettings::FileEntry &entry : entries) {
+            const auto k = std::find_if(keys.cbegin(), keys.cend(), [&entry](const Key &key) { return key.key == entry.key; });
+            FUZZ_CHECK(k != keys.cend());
+            const DeviceSettings::Value value = entry.get(loaded.record);
+            if (k->widget.isEmpty()) {
                 FUZZ_CHECK(QMetaObject::invokeMethod(window, "btnGrpMode_clicked", Qt::DirectConnection,
-                                                     Q_ARG(uint8_t, uint8_t(value.toInt() & 0xFF))));
-            } else if (k.text) {
-                auto *field = window->findChild<QLineEdit *>(k.widget);
+                                                     Q_ARG(uint8_t, uint8_t(value.index & 0xFF))));
+            } else if (k->text) {
+                auto *field = window->findChild<QLineEdit *>(k->widget);
                 FUZZ_CHECK(field);
-                field->setText(value.toString());
-                FUZZ_CHECK(field->text() == value.toString().left(16));
+                FUZZ_CHECK(value.text.size() <= 16); // longer texts are cut on load
+                field->setText(value.text);
+                FUZZ_CHECK(field->text() == value.text);
             } else {
-                auto *box = window->findChild<QComboBox *>(k.widget);
+                auto *box = window->findChild<QComboBox *>(k->widget);
                 FUZZ_CHECK(box);
-                const int code = value.toInt();
-                box->setCurrentIndex(code);
-                FUZZ_CHECK(box->currentIndex() == (code >= 0 && code < box->count() ? code : -1));
+                // Every value loaded is one its list has.
+                FUZZ_CHECK(value.index >= 0 && value.index < box->count());
+                box->setCurrentIndex(value.index);
             }
         }
+    } else {
+        FUZZ_CHECK(!loaded.error.isEmpty());
     }
     QFile::remove(path);
     return 0;

@@ -210,7 +210,7 @@ QString Domain::describe() const
 {
     switch (kind) {
     case Text:
-        return QStringLiteral("text, at most %1 Latin-1 characters").arg(UmdTextMaxChars);
+        return QStringLiteral("text, at most %1 characters").arg(UmdTextMaxChars);
     case NonEmptyText:
         return QStringLiteral("text, 1 to %1 Latin-1 characters, no \"-\"").arg(DeviceNameMaxChars);
     case List:
@@ -419,6 +419,28 @@ QByteArray umdTextBytes(const QString &text)
     return bytes;
 }
 
+bool recordCarries(const QString &umdText)
+{
+    for (const QChar c : umdText)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+QVector<int> sendTextsBeyondRecord(Vanto7356_workdata &link, const SettingsRecord &record)
+{
+    QVector<int> sent;
+    const InputColumn &text = column(InputColumnId::UmdText);
+    for (int i = 0; i < InputCount; ++i) {
+        const Value v = text.get(record, i);
+        if (recordCarries(v.text))
+            continue;
+        text.send(link, i, v);
+        sent << i;
+    }
+    return sent;
+}
+
 bool parseIPv4(const QString &text, quint8 out[4])
 {
     const QStringList parts = text.split(QLatin1Char('.'));
@@ -444,9 +466,10 @@ bool parseIPv4(const QString &text, quint8 out[4])
 TextFault textFault(const QString &text, TextKind kind)
 {
     const bool name = kind == TextKind::DeviceName;
-    // The device reports one byte per character, so only Latin-1 comes back.
+    // A name goes out and is discovered as one Latin-1 byte per character;
+    // a UMD text travels as UTF-16 (see readsBack for what comes back).
     for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
+        if (name && c.unicode() > 0xFF)
             return TextFault::NotLatin1;
         if (name && c == QLatin1Char('-'))
             return TextFault::Dash;

@@ -160,6 +160,15 @@ SettingsRecord shownRecord(const SettingsRecord &reported);
 // The UMD text as the UMD-text command carries it: UTF-16, low byte first.
 QByteArray umdTextBytes(const QString &text);
 
+// A UMD text that the whole-settings record cannot carry: the record holds
+// one Latin-1 byte per character, "?" for any other.
+bool recordCarries(const QString &umdText);
+
+// After a whole-settings record has gone out: the UMD text command for each
+// text the record could not carry, so that the device ends with the real
+// text. Returns the inputs (0..3) sent so.
+QVector<int> sendTextsBeyondRecord(Vanto7356_workdata &link, const SettingsRecord &record);
+
 // A dotted IPv4 address of exactly four numbers 0 to 255, nothing around
 // them; the numbers go to out[0..3] in the order written.
 bool parseIPv4(const QString &text, quint8 out[4]);

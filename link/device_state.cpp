@@ -25,7 +25,11 @@ Value reportedValue(const CliEntry &e, const StatusReport &report)
 
 bool sameValue(const CliEntry &e, const Value &a, const Value &b)
 {
-    return e.domain().isText() ? a.text == b.text : a.index == b.index;
+    if (!e.domain().isText())
+        return a.index == b.index;
+    // A text the device cannot report whole agrees with what it reports of it.
+    return a.text == b.text || ValueCodes::reportedUmdText(a.text) == b.text
+        || ValueCodes::reportedUmdText(b.text) == a.text;
 }
 
 QString shownText(const CliEntry &e, const Value &v)

@@ -29,14 +29,117 @@ namespace SettingsFile {
 
 namespace {
 
-std::unique_ptr<QSettings> open(const QString &path)
+enum class Use { Reading, Writing };
+
+std::unique_ptr<QSettings> open(const QString &path, Use use)
 {
     auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Qt 6 reads and writes UTF-8 anyway; Qt 5 would turn other texts into Latin-1 bytes.
-    settings->setIniCodec("UTF-8");
+    // Reads the raw UTF-8 of files that earlier versions wrote (and that Qt 6
+    // writes); escaped characters read the same with or without it. Without
+    // a codec Qt 5 writes the escapes itself, characters beyond the BMP
+    // included, which its UTF-8 codec would lose.
+    if (use == Use::Reading)
+        settings->setIniCodec("UTF-8");
+#else
+    Q_UNUSED(use)
 #endif
     return settings;
+}
+
+// A file as Qt 5 writes it without a codec: every character outside ASCII
+// (and DEL) as "\x" and its UTF-16 code in hexadecimal, a hexadecimal digit
+// right after such an escape escaped too so that it does not lengthen it.
+// Every QSettings reader, Qt 5 or 6, with or without a codec, reads these
+// as the same text; raw UTF-8 reads wrong without a codec. QSettings writes
+// keys and group names in ASCII already, so only values change.
+QByteArray escapeOutsideAscii(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray out;
+    out.reserve(utf8.size());
+    bool afterEscape = false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const bool hexDigit = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        if (u >= 0x7F || (afterEscape && hexDigit)) {
+            out += "\\x" + QByteArray::number(u, 16);
+            afterEscape = true;
+        } else {
+            out += char(u);
+            afterEscape = false;
+        }
+    }
+    return out;
+}
+
+// The typed forms QSettings turns an INI value into (through QDataStream for
+// some), where Qt writes a plain text beginning with "@" as "@@".
+bool isTypedForm(const QString &part)
+{
+    static const char *const Forms[] = {"@Invalid(", "@ByteArray(", "@String(", "@Variant(",
+                                        "@DateTime(", "@Rect(", "@Size(", "@Point("};
+    for (const char *form : Forms)
+        if (part.startsWith(QLatin1String(form)))
+            return true;
+    return false;
+}
+
+// An INI value's texts as QSettings decodes them before it looks for a
+// typed form: quotes and backslash escapes resolved, unquoted commas
+// splitting it into a list, each part looked at on its own.
+QStringList iniValueParts(const QByteArray &value)
+{
+    QStringList parts;
+    QString current;
+    bool quoted = false;
+    int i = 0;
+    const int n = value.size();
+    auto skipSpaces = [&] {
+        while (i < n && (value.at(i) == ' ' || value.at(i) == '\t'))
+            ++i;
+    };
+    auto hexValue = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    skipSpaces();
+    while (i < n) {
+        const char c = value.at(i++);
+        if (c == '\\' && i < n) {
+            const char e = value.at(i++);
+            static const char Simple[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
+                                             {'v', '\v'}, {'"', '"'}, {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
+            bool done = false;
+            for (const auto &s : Simple)
+                if (e == s[0]) {
+                    current += QLatin1Char(s[1]);
+                    done = true;
+                }
+            if (done)
+                continue;
+            if (e == 'x' && i < n && hexValue(value.at(i)) >= 0) {
+                uint code = 0;
+                while (i < n && hexValue(value.at(i)) >= 0)
+                    code = ((code << 4) | uint(hexValue(value.at(i++)))) & 0xFFFF;
+                current += QChar(ushort(code));
+            } else if (e >= '0' && e <= '7') {
+                uint code = uint(e - '0');
+                while (i < n && value.at(i) >= '0' && value.at(i) <= '7')
+                    code = ((code << 3) | uint(value.at(i++) - '0')) & 0xFFFF;
+                current += QChar(ushort(code));
+            } // anything else after a backslash is dropped, as QSettings does
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            parts << current.trimmed();
+            current.clear();
+            skipSpaces();
+        } else {
+            current += QLatin1Char(c); // only ASCII matters to the check
+        }
+    }
+    parts << current.trimmed();
+    return parts;
 }
 
 bool fail(QString *error, const QString &why)
@@ -127,6 +230,45 @@ int lineOf(const QByteArray &raw, const QString &key)
     return 0;
 }
 
+// The first line of a file that holds a value in a typed form, with its
+// group and key as written; no line: 0. Every line of every group counts:
+// QSettings decodes a whole group when it reads one key of it, and every
+// group when it writes, and key and group names may be escaped.
+struct TypedLine {
+    int line = 0;
+    QString key;
+    QString value;
+};
+
+TypedLine findTypedValue(const QByteArray &raw)
+{
+    const QList<QByteArray> lines = raw.split('\n');
+    QString group;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int first = i;
+        QByteArray line = lines.at(i);
+        // A backslash at a line's end carries the value on to the next.
+        while (line.endsWith('\\') && i + 1 < lines.size())
+            line += '\n' + lines.at(++i);
+        line = line.trimmed();
+        if (line.startsWith('[')) {
+            group = QString::fromUtf8(line.mid(1, line.indexOf(']') - 1)).trimmed();
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (line.startsWith(';') || eq <= 0)
+            continue;
+        const QByteArray value = line.mid(eq + 1);
+        for (const QString &part : iniValueParts(value))
+            if (isTypedForm(part)) {
+                const QString name = QString::fromUtf8(line.left(eq)).trimmed();
+                return {first + 1, group.isEmpty() ? name : group + QLatin1Char('/') + name,
+                        QString::fromUtf8(value).trimmed()};
+            }
+    }
+    return {};
+}
+
 // An unquoted value with a comma reads as a list of texts.
 bool isTextList(const QVariant &v)
 {
@@ -150,18 +292,9 @@ bool checkValue(const FileEntry &e, const QVariant &v, Value *out, QString *why)
     }
     const QString text = v.toString();
     if (d.isText()) {
-        if (text.size() > ValueCodes::UmdTextMaxChars) {
-            *why = QStringLiteral("is longer than %1 characters").arg(ValueCodes::UmdTextMaxChars);
-            return false;
-        }
-        // The record carries one Latin-1 byte per character: anything else
-        // would reach the device as "?".
-        for (const QChar c : text)
-            if (c.unicode() > 0xFF) {
-                *why = QStringLiteral("holds a character outside Latin-1");
-                return false;
-            }
-        *out = Value{0, text};
+        // Any text: the UMD text command carries UTF-16. A longer one is cut
+        // to what the field and the device hold, as the window's field would.
+        *out = Value{0, ValueCodes::cutUmdText(text)};
         return true;
     }
     bool ok = false;
@@ -296,12 +429,21 @@ bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
                       QStringLiteral("%1：无法读取：%2").arg(path, probe.errorString()));
     const QByteArray raw = probe.readAll();
     probe.close();
+    // Before QSettings sees the file: a typed value would make it run Qt's
+    // binary deserializer on the file's bytes.
+    const TypedLine typed = findTypedValue(raw);
+    if (typed.line)
+        return refuse(QStringLiteral("%1, line %2: %3=%4 is a typed value; typed values are not accepted")
+                          .arg(path).arg(typed.line).arg(typed.key, typed.value.left(40)),
+                      QStringLiteral("%1，第 %2 行：%3=%4 是类型值，不接受类型值")
+                          .arg(path).arg(typed.line).arg(typed.key, typed.value.left(40)));
 
-    const std::unique_ptr<QSettings> file = open(path);
+    const std::unique_ptr<QSettings> file = open(path, Use::Reading);
     const QVector<FileEntry> entries = DeviceSettings::fileEntries();
     if (!anyKey(*file, entries))
         return refuse(QStringLiteral("%1: holds no settings").arg(path), QStringLiteral("%1：不含任何设置").arg(path));
     SettingsRecord r = device ? *device : SettingsRecord();
+    result->shortenedKeys.clear();
     QStringList lacking;
     int held = 0;
     for (const FileEntry &e : entries) {
@@ -323,6 +465,8 @@ bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
             lacking << e.key; // saved without a selection: the device's value stays
             continue;
         }
+        if (e.isText() && value.text != v.toString())
+            result->shortenedKeys << e.key;
         e.set(r, value);
         ++held;
     }
@@ -389,6 +533,14 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, co
     OldFile old;
     if (target.exists() || target.isSymLink())
         old = readOwnFile(path);
+    // QSettings decodes every old key when it writes: none in a typed form.
+    if (old.kept) {
+        const TypedLine typed = findTypedValue(old.bytes);
+        if (typed.line) {
+            old = OldFile();
+            old.whyNotKept = QStringLiteral("holds a typed value on line %1, not read").arg(typed.line);
+        }
+    }
 
     // Written beside the old file, then moved over it, so a failed write
     // leaves the old file as it was. A new file gets 0666 less the umask.
@@ -398,13 +550,16 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, co
         return fail(error, QStringLiteral("%1: cannot write here: %2").arg(path, why));
     const QString tempName = temp.fileName();
     auto removeTemp = qScopeGuard([&tempName] { QFile::remove(tempName); });
-    if (temp.write(old.bytes) != old.bytes.size() || (old.kept && !temp.setPermissions(old.permissions)))
+    // The old keys go in escaped as well, so that the writer, reading them
+    // without a codec, keeps their text.
+    const QByteArray oldKeys = escapeOutsideAscii(old.bytes);
+    if (temp.write(oldKeys) != oldKeys.size() || (old.kept && !temp.setPermissions(old.permissions)))
         return fail(error, QStringLiteral("%1: cannot write: %2").arg(path, temp.errorString()));
     temp.close();
 
     {
         // QSettings writes the file anew and gives it the mode it had.
-        const std::unique_ptr<QSettings> file = open(tempName);
+        const std::unique_ptr<QSettings> file = open(tempName, Use::Writing);
         for (const FileEntry &e : DeviceSettings::fileEntries()) {
             const Value v = e.get(record);
             if (e.isText())
@@ -417,6 +572,14 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, co
         // A damaged old file reads with a format error; only a failed write counts.
         if (file->status() == QSettings::AccessError)
             return fail(error, QStringLiteral("%1: cannot write").arg(path));
+    }
+    {
+        QFile written(tempName);
+        if (!written.open(QIODevice::ReadWrite))
+            return fail(error, QStringLiteral("%1: cannot write: %2").arg(path, written.errorString()));
+        const QByteArray escaped = escapeOutsideAscii(written.readAll());
+        if (!written.resize(0) || !written.seek(0) || written.write(escaped) != escaped.size() || !written.flush())
+            return fail(error, QStringLiteral("%1: cannot write: %2").arg(path, written.errorString()));
     }
 
     if (!replaceFile(tempName, path, &why))

@@ -35,14 +35,18 @@ struct LoadResult {
     SettingsRecord record;
     int fromFile = 0;          // settings the file held
     QStringList completedKeys; // keys the file lacked, taken from the device
+    QStringList shortenedKeys; // texts longer than 16 characters, cut to 16
     QString error;             // why the file was refused
     QString errorChinese;
     std::optional<SourceDevice> source; // where the file says it came from
 };
 
 // Reads a file to send to a device. Every value the file holds is checked
-// against its list, range or text limit first; one that fails refuses the
-// whole file, naming its key, value and line. A list value of -1 (a list
+// against its list or range first; one that fails refuses the whole file,
+// naming its key, value and line, and so does a value in one of QSettings'
+// typed forms ("@Variant(...)" and the like), found in the raw lines before
+// QSettings reads any. A text longer than 16 characters is cut to 16 and
+// named in shortenedKeys. A list value of -1 (a list
 // without selection when the file was saved) counts as not held. Keys the
 // file does not hold are taken from `device`, the device's settings as last
 // reported and shown (see DeviceSettings::shownRecord), never from zeros;

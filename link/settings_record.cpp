@@ -42,17 +42,30 @@ void forEachByte(Record &r, Visit visit)
 constexpr int UmdLengthAt = 7;
 constexpr int UmdTextAt = 8;
 
-QByteArray encodeRecord(const SettingsRecord &r, const QByteArray &name)
+// How a record's UMD texts are written: as the tool sends them, or as a
+// device reports the texts it holds.
+enum class UmdUnits { Latin1AndZero, Utf16 };
+
+QByteArray encodeRecord(const SettingsRecord &r, const QByteArray &name, UmdUnits units)
 {
     QByteArray out(SettingsRecord::Size, '\0');
     forEachByte(r, [&out](int offset, int value) { out[offset] = byteOf(value); });
     const QByteArray n = name.left(SettingsRecord::NameSize);
     out.replace(SettingsRecord::NameOffset, n.size(), n);
     for (size_t i = 0; i < r.umd.size(); ++i) {
-        // One Latin-1 byte and a zero per character, "?" outside Latin-1.
         const int base = SettingsRecord::UmdOffset + int(i) * SettingsRecord::UmdSize;
-        const QByteArray latin = r.umd[i].text.left(SettingsRecord::UmdTextSize / 2).toLatin1();
-        out[base + UmdLengthAt] = byteOf(latin.size() * 2);
+        const QString text = r.umd[i].text.left(SettingsRecord::UmdTextSize / 2);
+        out[base + UmdLengthAt] = byteOf(text.size() * 2);
+        if (units == UmdUnits::Utf16) {
+            // A device keeps the units the UMD text command gave it.
+            for (int c = 0; c < text.size(); ++c) {
+                out[base + UmdTextAt + 2 * c] = byteOf(text.at(c).unicode());
+                out[base + UmdTextAt + 2 * c + 1] = byteOf(text.at(c).unicode() >> 8);
+            }
+            continue;
+        }
+        // One Latin-1 byte and a zero per character, "?" outside Latin-1.
+        const QByteArray latin = text.toLatin1();
         for (int c = 0; c < latin.size(); ++c)
             out[base + UmdTextAt + 2 * c] = latin.at(c);
     }
@@ -76,7 +89,7 @@ QString latin1Text(const QByteArray &b, int from, int count, int step)
 
 QByteArray SettingsRecord::encode() const
 {
-    return encodeRecord(*this, QByteArrayLiteral("QX7316"));
+    return encodeRecord(*this, QByteArrayLiteral("QX7316"), UmdUnits::Latin1AndZero);
 }
 
 SettingsRecord SettingsRecord::decode(const QByteArray &b)
@@ -119,7 +132,7 @@ QByteArray StatusReport::body() const
     QByteArray out;
     out += char(firmware[0]);
     out += char(firmware[1]);
-    out += encodeRecord(record, record.deviceName.toLatin1());
+    out += encodeRecord(record, record.deviceName.toLatin1(), UmdUnits::Utf16);
     out += byteOf(audioSource + 1);
     return out;
 }

@@ -79,6 +79,7 @@ struct StatusReport {
     static std::optional<StatusReport> fromFrame(const QByteArray &frame);
 
     // The frame body a device sends for this report (record encoded as the
-    // device would, with its own name).
+    // device would, with its own name and each UMD text as UTF-16 units, of
+    // which a reader takes the low bytes).
     QByteArray body() const;
 };

@@ -72,4 +72,29 @@ QString displayName(const QString &deviceName)
     return deviceName;
 }
 
+QString cutUmdText(const QString &text)
+{
+    if (text.size() <= UmdTextMaxChars)
+        return text;
+    const bool splitsPair = text.at(UmdTextMaxChars - 1).isHighSurrogate();
+    return text.left(splitsPair ? UmdTextMaxChars - 1 : UmdTextMaxChars);
+}
+
+QString reportedUmdText(const QString &sent)
+{
+    QString out;
+    for (const QChar c : sent) {
+        const ushort low = c.unicode() & 0xFF;
+        if (low == 0)
+            break;
+        out += QChar(low);
+    }
+    return out;
+}
+
+bool readsBack(const QString &umdText)
+{
+    return reportedUmdText(umdText) == umdText;
+}
+
 } // namespace ValueCodes

@@ -95,4 +95,14 @@ inline int audioSourceFromReport(quint8 value) { return int(value) - 1; }
 // the factory name.
 QString displayName(const QString &deviceName);
 
+// A UMD text cut to the 16 UTF-16 units the field and the device hold,
+// never between the two halves of a character outside the BMP.
+QString cutUmdText(const QString &text);
+
+// What a device reports of a UMD text it received with the UMD text
+// command: the low byte of each UTF-16 unit, up to the first zero byte, as
+// Latin-1 characters. A Latin-1 text without a zero reads back as it is.
+QString reportedUmdText(const QString &sent);
+bool readsBack(const QString &umdText);
+
 } // namespace ValueCodes

@@ -336,7 +336,10 @@ void TestCtl::fileRoundTrip()
     QCOMPARE(keys, want);
     QCOMPARE(plain.value("Page_Audio/Audio_Postion_Line_2").toInt(), 1);
     QCOMPARE(plain.value("Page_Scale/Output_Layouts").toInt(), 17);
-    QVERIFY(readBytes(path).contains(r.umd[1].text.toUtf8()));
+    // Texts outside ASCII as escapes, which every QSettings reader decodes alike.
+    QCOMPARE(plain.value("Page_Overlay/Umd_Char_Line_2").toString(), r.umd[1].text);
+    for (const char c : readBytes(path))
+        QVERIFY(quint8(c) < 0x7F);
 }
 
 void TestCtl::fileRefused_data()
@@ -694,7 +697,6 @@ void TestCtl::badInputSendsNothing_data()
     QTest::newRow("layout 0") << set("layout=0");
     QTest::newRow("layout 21") << set("layout=21");
     QTest::newRow("text too long") << set("umd.1.text=ABCDEFGHIJKLMNOPQ");
-    QTest::newRow("text outside Latin-1") << set("umd.2.text=\xe6\x91\x84");
     QTest::newRow("name empty") << set("name=");
     QTest::newRow("name too long") << set("name=ABCDEFGHIJKLMNOPQ");
     QTest::newRow("name outside Latin-1") << set("name=\xe2\x82\xac");
@@ -720,7 +722,7 @@ void TestCtl::badInputSendsNothing_data()
     QTest::newRow("restore junk file") << QStringList{"restore", "127.0.0.2", "DIR/junk.ini"};
     QTest::newRow("restore huge file") << QStringList{"restore", "127.0.0.2", "DIR/huge.ini"};
     QTest::newRow("restore, two bad values") << QStringList{"restore", "127.0.0.2", "DIR/bad.ini"};
-    QTest::newRow("restore, text outside Latin-1") << QStringList{"restore", "127.0.0.2", "DIR/cjk.ini"};
+    QTest::newRow("restore, typed value") << QStringList{"restore", "127.0.0.2", "DIR/typed.ini"};
     QTest::newRow("network IP on loopback") << QStringList{"network", "127.0.0.2", "127.0.0.9", "255.0.0.0",
                                                            "0.0.0.0"};
     QTest::newRow("network mask with a gap") << QStringList{"network", "127.0.0.2", "10.0.0.5", "255.0.255.0",
@@ -748,7 +750,8 @@ void TestCtl::badInputSendsNothing()
     QVERIFY(writeBytes(dir.filePath("junk.ini"), QByteArray("\x7f" "ELF\x02\x01\x01 junk\n[x\n", 16)));
     QVERIFY(writeBytes(dir.filePath("huge.ini"), "[Page_Scale]\nOutput_Format=3\n" + QByteArray(1024 * 1024, ';')));
     QVERIFY(writeBytes(dir.filePath("bad.ini"), "[Page_Scale]\nOutput_Format=99\nOutput_Layouts=banana\n"));
-    QVERIFY(writeBytes(dir.filePath("cjk.ini"), "[Page_Overlay]\nUmd_Char_Line_1=\xe6\x91\x84\n"));
+    QVERIFY(writeBytes(dir.filePath("typed.ini"),
+                       "[Page_Overlay]\nUmd_Char_Line_2=@Variant(\\0\\0\\0\\xa8n\\0\\0\\0\\x4)\n"));
     args.replaceInStrings(QStringLiteral("DIR"), dir.path());
     Sim a(DeviceAddress);
     QVERIFY(a.started);
@@ -1006,19 +1009,27 @@ void TestCtl::restoreCompletesFromDevice_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("out");
     QTest::addColumn<RecordChange>("change"); // on the device's settings
+    QTest::addColumn<QList<QByteArray>>("after"); // commands after the record
 
     const QString one = QStringLiteral("1 of 53 settings from FILE, 52 kept as the device has them\n");
+    // The record carries "?" for it; the UMD text command then the text itself.
+    const QString chinese = QString::fromUtf8("\xe6\xbc\x94\xe6\x92\xad\xe5\xae\xa4");
+    QTest::newRow("Chinese UMD text")
+        << QByteArray("[Page_Overlay]\nUmd_Char_Line_3=\xe6\xbc\x94\xe6\x92\xad\xe5\xae\xa4\n") << 0 << one
+        << RecordChange([chinese](SettingsRecord &r) { r.umd[2].text = chinese; })
+        << QList<QByteArray>{frame1Block(0x99, 2, hex("14 6f ad 64 a4 5b"))};
     QTest::newRow("layout only") << QByteArray("[Page_Scale]\nOutput_Layouts=3\n") << 0 << one
-                                 << RecordChange([](SettingsRecord &r) { r.layoutMode = 3; });
+                                 << RecordChange([](SettingsRecord &r) { r.layoutMode = 3; }) << QList<QByteArray>();
     QTest::newRow("one UMD text") << QByteArray("[Page_Overlay]\nUmd_Char_Line_3=Stage\n") << 0 << one
-                                  << RecordChange([](SettingsRecord &r) { r.umd[2].text = QStringLiteral("Stage"); });
+                                  << RecordChange([](SettingsRecord &r) { r.umd[2].text = QStringLiteral("Stage"); })
+                                  << QList<QByteArray>();
     QTest::newRow("-1 keeps the device's value")
         << QByteArray("[Page_Scale]\nOutput_Format=-1\nBorder_Color=1\n") << 0 << one
-        << RecordChange([](SettingsRecord &r) { r.borderColor = 1; });
+        << RecordChange([](SettingsRecord &r) { r.borderColor = 1; }) << QList<QByteArray>();
     QTest::newRow("two bad values") << QByteArray("[Page_Scale]\nOutput_Format=99\nOutput_Layouts=banana\n") << 2
-                                    << QString() << RecordChange([](SettingsRecord &) {});
+                                    << QString() << RecordChange([](SettingsRecord &) {}) << QList<QByteArray>();
     QTest::newRow("one good, one bad") << QByteArray("[Page_Scale]\nOutput_Layouts=3\nBorder_Color=7\n") << 2
-                                       << QString() << RecordChange([](SettingsRecord &) {});
+                                       << QString() << RecordChange([](SettingsRecord &) {}) << QList<QByteArray>();
 }
 
 void TestCtl::restoreCompletesFromDevice()
@@ -1027,6 +1038,7 @@ void TestCtl::restoreCompletesFromDevice()
     QFETCH(int, code);
     QFETCH(QString, out);
     QFETCH(RecordChange, change);
+    QFETCH(QList<QByteArray>, after);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1043,14 +1055,16 @@ void TestCtl::restoreCompletesFromDevice()
     change(want);
     if (code == 0) {
         // The file's settings, and every other one as the device had it.
-        QCOMPARE(a.commandsAfterQuiet(3),
-                 (QList<QByteArray>{readAllRequest(), blockFrame(0xA6, want.encode()), readAllRequest()}));
+        const QList<QByteArray> expected = QList<QByteArray>{readAllRequest(), blockFrame(0xA6, want.encode())}
+                                           + after + QList<QByteArray>{readAllRequest()};
+        QCOMPARE(a.commandsAfterQuiet(expected.size()), expected);
     } else {
         QCOMPARE(lines(r.err).size(), 1);
         QVERIFY2(r.err.contains(QLatin1String(", line ")), qPrintable(r.err));
         QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>()); // not even asked
     }
     QCOMPARE(a.device.record().encode(), want.encode());
+    QCOMPARE(a.device.record().umd[2].text, want.umd[2].text); // the device holds the text itself
 }
 
 void TestCtl::backupRestoreRoundTrip()

@@ -262,8 +262,9 @@ void TestInputGuards::refusedInputSaysWhy_data()
                                           << blockFrame(0x91, QByteArray("4", 2));
     QTest::newRow("name of 17 characters") << name << 0 << seventeen << sixteen << longEn << longZh
                                            << blockFrame(0x91, sixteen.toLatin1() + '\0');
-    QTest::newRow("UMD text outside Latin-1") << umd << 2 << "机位4" << "4" << latinEn << latinZh
-                                              << frame1Block(0x99, 1, hex("34 00"));
+    // The UMD text command carries UTF-16: a plant labels its sources in Chinese.
+    QTest::newRow("UMD text in Chinese") << umd << 2 << "机位4" << "机位4" << QString() << QString()
+                                         << frame1Block(0x99, 1, hex("3a 67 4d 4f 34 00"));
     QTest::newRow("UMD text of 17 characters") << umd << 2 << seventeen << sixteen << longEn << longZh
                                                << frame1Block(0x99, 1, DeviceSettings::umdTextBytes(sixteen));
     QTest::newRow("UMD text may hold a dash") << umd << 2 << "CAM-A" << "CAM-A" << QString() << QString()

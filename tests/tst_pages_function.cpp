@@ -155,10 +155,12 @@ void TestPagesFunction::applySendsRecordOfThePages()
 
     combo(w, "comboBox_page6_setting")->setCurrentIndex(1);
     button(w, "btn_page6_apply_2")->click();
-    QVERIFY(b.waitFrames(1));
+    QVERIFY(b.waitFrames(2));
     const QList<QByteArray> sent = b.framesAfterQuiet();
-    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.first().size(), 255);
+    // The record carries "?" for the euro sign; the UMD text command the text itself.
+    QCOMPARE(sent.at(1), frame1Block(0x99, 1, hex("31 00 ac 20")));
 
     QByteArray want = defaultsRecord();
     want[0] = 4;
@@ -171,7 +173,7 @@ void TestPagesFunction::applySendsRecordOfThePages()
         want.replace(base + 8, 32, units + QByteArray(32 - units.size(), '\0'));
     };
     setText(0, hex("48 00 69 00"));
-    setText(1, hex("31 00")); // the euro sign was refused while typing
+    setText(1, hex("31 00 3f 00"));
     setText(2, QByteArray());
     setText(3, QByteArray("0\0001\0002\0003\0004\0005\0006\0007\0008\0009\0a\0b\0c\0d\0e\0f\0", 32));
     const QString diff = recordDiff(recordOf(sent.first()), want);

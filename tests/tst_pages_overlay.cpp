@@ -144,9 +144,9 @@ void TestPagesOverlay::umdTextGoesOutAsUtf16_data()
     QTest::addColumn<QByteArray>("payload");
 
     QTest::newRow("AB") << 0 << "AB" << "AB" << hex("41 00 42 00");
-    // The report carries one byte per character: what it cannot carry is refused while typing.
-    QTest::newRow("outside Latin-1 refused") << 1 << QString::fromUtf8("A\xc3\xa9\xe2\x82\xac") << QString::fromUtf8("A\xc3\xa9")
-                                             << hex("41 00 e9 00");
+    // The command carries UTF-16: any text goes out as typed.
+    QTest::newRow("outside Latin-1 as typed") << 1 << QString::fromUtf8("A\xc3\xa9\xe2\x82\xac")
+                                              << QString::fromUtf8("A\xc3\xa9\xe2\x82\xac") << hex("41 00 e9 00 ac 20");
     QTest::newRow("blanks kept") << 2 << " x " << " x " << hex("20 00 78 00 20 00");
     QTest::newRow("sixteen") << 3 << "0123456789ABCDEF" << "0123456789ABCDEF"
                              << QByteArray("0\0001\0002\0003\0004\0005\0006\0007\0008\0009\0A\0B\0C\0D\0E\0F\0", 32);

@@ -155,7 +155,7 @@ private slots:
     void fileNamesTheDeviceItCameFrom();
     void saveThenLoadBringsEverythingBack();
     void fileHoldsTheKeysAsSpelled();
-    void longUmdTextIsRefused();
+    void longUmdTextIsCut();
     void loadWithoutFileChangesNothing_data();
     void loadWithoutFileChangesNothing();
     void damagedKeys_data();
@@ -418,7 +418,7 @@ void TestPagesSettings::fileHoldsTheKeysAsSpelled()
     QCOMPARE(file.value("Page_Overlay/Umd_Back_Color_Line_4").toInt(), 15);
 }
 
-void TestPagesSettings::longUmdTextIsRefused()
+void TestPagesSettings::longUmdTextIsCut()
 {
     TempWorkDir dir;
     QVERIFY(dir.isValid());
@@ -436,11 +436,14 @@ void TestPagesSettings::longUmdTextIsRefused()
     FileChoice choice(FileChoice::TakeOffered);
     button(b.w, "btn_page6_load_settings")->click();
 
-    // Cut, it would no longer be the text the file holds: the file is refused whole.
-    QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
-    QCOMPARE(edit(b.w, "lineEdit_page3_content_1")->text(), QStringLiteral("SDI 1"));
-    QVERIFY2(b.w.statusMessage().contains(QStringLiteral("Umd_Char_Line_1")), qPrintable(b.w.statusMessage()));
-    QVERIFY2(b.w.statusMessage().contains(QStringLiteral("ABCDEFGHIJKLMNOPQRST")), qPrintable(b.w.statusMessage()));
+    // Cut to the 16 characters the field and the device hold, and said so.
+    QVERIFY(b.waitFrames(2));
+    const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(codeOf(sent.first()), quint8(0xA6));
+    QCOMPARE(edit(b.w, "lineEdit_page3_content_1")->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+    QVERIFY2(b.w.statusMessage().contains(QStringLiteral("Cut to 16 characters: Page_Overlay/Umd_Char_Line_1")),
+             qPrintable(b.w.statusMessage()));
 }
 
 void TestPagesSettings::loadWithoutFileChangesNothing_data()

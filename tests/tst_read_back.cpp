@@ -3,6 +3,7 @@
 // seconds, and a report leaves alone what the user is in the middle of.
 
 #include "pages_fixture.h"
+#include "device_settings.h"
 
 using namespace Pages;
 
@@ -18,6 +19,7 @@ private slots:
     void pollingNoticesALostDevice();
     void reportSparesTheFieldBeingEdited();
     void renameShowsInTheList();
+    void textTheDeviceReportsInPart();
 };
 
 void TestReadBack::changeIsConfirmed_data()
@@ -151,4 +153,45 @@ void TestReadBack::renameShowsInTheList()
 }
 
 QTEST_MAIN(TestReadBack)
+// A Chinese UMD text goes out as typed; the device reports the low byte of
+// each character back. The window keeps the text, counts the report as
+// agreeing, and says once what the device can report.
+void TestReadBack::textTheDeviceReportsInPart()
+{
+    SimBench b;
+    b.w.setReadBack(true);
+    QVERIFY(b.start());
+    QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); }));
+    button(b.w, "btn_overlay")->click();
+    QLineEdit *line = edit(b.w, "lineEdit_page3_content_2");
+    const QString text = QString::fromUtf8("\xe6\xbc\x94\xe6\x92\xad\xe5\xae\xa4 2"); // U+6F14 U+64AD U+5BA4
+    typeAndReturn(line, text);
+    const int reports = b.reports.count();
+    QVERIFY(waitFor([&] { return b.reports.count() > reports; }));
+    const QList<QByteArray> sent = b.framesAfterQuiet();
+    QCOMPARE(sent.first(), frame1Block(0x99, 1, DeviceSettings::umdTextBytes(text)));
+    QCOMPARE(sent.last(), readAllRequest());
+    QCOMPARE(b.sim.record().umd[1].text, text);
+
+    QCOMPARE(line->text(), text);
+    const QString told = b.w.statusMessage();
+    QVERIFY2(told.contains(QStringLiteral("reports only the low byte of each character")) && !told.contains(QLatin1String("kept")),
+             qPrintable(told));
+    // Reports that agree with it leave the text as typed.
+    QVERIFY(b.refresh());
+    QCOMPARE(line->text(), text);
+    // Told once: the next such text says nothing more.
+    const QString other = QString::fromUtf8("\xe6\x9c\xba 3");
+    typeAndReturn(line, other);
+    QVERIFY(waitFor([&] { return b.sim.record().umd[1].text == other; }));
+    QVERIFY(b.settle());
+    QVERIFY2(!b.w.statusMessage().contains(other), qPrintable(b.w.statusMessage()));
+    QCOMPARE(line->text(), other);
+
+    // The device changed elsewhere: the window shows what it reports.
+    QVERIFY(b.poke(frame1Block(0x99, 1, QByteArray("A\0B\0", 4))));
+    QVERIFY(b.refresh());
+    QCOMPARE(line->text(), QStringLiteral("AB"));
+}
+
 #include "tst_read_back.moc"

@@ -1,9 +1,10 @@
-// The settings file is the same file whichever Qt the program was built
-// with: Qt 5 writes it as UTF-8 because it is told to, Qt 6 because it knows
-// no other way. The fixture in tests/data was written by SettingsFile::write
-// of the Qt 5 build from fixtureRecord() below; both builds must load it to
-// that record and write it again byte for byte. Real files in a temporary
-// directory.
+// The settings file as the other tools of a plant read and write it: every
+// character outside ASCII written as the escape Qt 5's INI writer uses
+// without a codec, which every QSettings reader decodes alike; files of
+// raw UTF-8 (written by earlier versions, and by Qt 6) still load. The
+// fixtures in tests/data: one written by an earlier version (raw UTF-8),
+// one by today's writer, both from fixtureRecord() below. Real files in a
+// temporary directory.
 
 #include "device_settings.h"
 #include "settings_file.h"
@@ -28,6 +29,33 @@ using TestSupport::readBytes;
 using TestSupport::writeBytes;
 
 const QString Fixture = QStringLiteral(SOURCE_DIR "/tests/data/settings_written_by_qt5.ini");
+const QString EscapedFixture = QStringLiteral(SOURCE_DIR "/tests/data/settings_written_escaped.ini");
+
+// A reader and writer as a plain Qt program has them: QSettings in INI
+// format, no codec, integers and texts through QVariant. Not the tool's own
+// settings code.
+void plainWrite(const QString &path, const QVector<QPair<QString, QVariant>> &values)
+{
+    QSettings file(path, QSettings::IniFormat);
+    for (const auto &v : values)
+        file.setValue(v.first, v.second);
+}
+
+QVariant plainRead(const QString &path, const QString &key)
+{
+    return QSettings(path, QSettings::IniFormat).value(key);
+}
+
+// Every key of a record as plainWrite takes them.
+QVector<QPair<QString, QVariant>> plainValues(const SettingsRecord &r)
+{
+    QVector<QPair<QString, QVariant>> out;
+    for (const DeviceSettings::FileEntry &e : DeviceSettings::fileEntries()) {
+        const DeviceSettings::Value v = e.get(r);
+        out << qMakePair(e.key, e.isText() ? QVariant(v.text) : QVariant(v.index));
+    }
+    return out;
+}
 
 // A different value in every field; UMD texts with Latin-1 letters beyond
 // ASCII (what the device carries, two bytes each in UTF-8) and characters
@@ -103,6 +131,12 @@ private slots:
     void fixtureIsUtf8();
     void fixtureLoadsToTheRecord();
     void writerMatchesTheFixture();
+    void writerEscapesAsQtWithoutCodec();
+    void plainQtReadsAndWrites_data();
+    void plainQtReadsAndWrites();
+    void typedValuesRefusedBeforeReading_data();
+    void typedValuesRefusedBeforeReading();
+    void typedValuesInAnOldFileAreNotKept();
     void roundTrip_data();
     void roundTrip();
     void otherKeysKeepTheirText();
@@ -143,7 +177,177 @@ void TestSettingsFile::writerMatchesTheFixture()
     const QString path = dir.filePath(QStringLiteral("s.ini"));
     QString error;
     QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error), qPrintable(error));
-    QCOMPARE(readBytes(path), readBytes(Fixture));
+    const QByteArray bytes = readBytes(path);
+    QCOMPARE(bytes, readBytes(EscapedFixture));
+    // Nothing but ASCII: no reader can take the bytes for another text.
+    for (const char c : bytes)
+        QVERIFY2(quint8(c) < 0x7F, bytes.constData());
+    QVERIFY(bytes.contains("Umd_Char_Line_1=Caf\\xe9 \\xdf\\xc4\\xf1\n"));
+    SettingsRecord back;
+    QVERIFY2(SettingsFile::read(EscapedFixture, &back, &error), qPrintable(error));
+    compareFileFields(back, fixtureRecord());
+}
+
+void TestSettingsFile::writerEscapesAsQtWithoutCodec()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QSKIP("Qt 6 has no INI writer without a codec; the escaped fixture stands for it");
+#else
+    // Byte for byte what Qt 5 writes without a codec, a hexadecimal digit
+    // after an escape ("\\x6444" then "1") and a character beyond the BMP included.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SettingsRecord r = fixtureRecord();
+    r.umd[3].text = QString::fromUtf8("\xe6\x91\x84" "1a\xc3\xa9" "F \xf0\x9f\x8e\xa5 \x7f");
+    const QString ours = dir.filePath(QStringLiteral("ours.ini"));
+    const QString plain = dir.filePath(QStringLiteral("plain.ini"));
+    QString error;
+    QVERIFY2(SettingsFile::write(ours, r, &error), qPrintable(error));
+    plainWrite(plain, plainValues(r));
+    QCOMPARE(readBytes(ours), readBytes(plain));
+#endif
+}
+
+// Files written by a plain Qt program load with the same values and texts,
+// and files the tool writes read the same in such a program.
+void TestSettingsFile::plainQtReadsAndWrites_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("loaded"); // what the tool takes from the plain file
+    QTest::newRow("ASCII") << QStringLiteral("Cam 5") << QStringLiteral("Cam 5");
+    const QString latin = QString::fromUtf8("Caf\xc3\xa9 \xc3\x9f\xc3\x84");
+    QTest::newRow("Latin-1") << latin << latin;
+    const QString chinese = QString::fromUtf8("\xe6\xbc\x94\xe6\x92\xad\xe5\xae\xa4 1");
+    QTest::newRow("Chinese") << chinese << chinese;
+    QTest::newRow("20 characters") << QStringLiteral("ABCDEFGHIJKLMNOPQRST") << QStringLiteral("ABCDEFGHIJKLMNOP");
+}
+
+void TestSettingsFile::plainQtReadsAndWrites()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, loaded);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString key = QStringLiteral("Page_Overlay/Umd_Char_Line_2");
+    const QString listKey = QStringLiteral("Page_Input/Input_Text_Color_Line_3");
+
+    // Written by the plain program, with a list saved without a selection.
+    SettingsRecord written = fixtureRecord();
+    written.umd[1].text = text;
+    QVector<QPair<QString, QVariant>> values = plainValues(written);
+    for (auto &v : values)
+        if (v.first == listKey)
+            v.second = -1;
+    const QString plain = dir.filePath(QStringLiteral("plain.ini"));
+    plainWrite(plain, values);
+    SettingsRecord device;
+    device.status[2].textColor = 7;
+    SettingsFile::LoadResult result;
+    QVERIFY2(SettingsFile::load(plain, &device, &result), qPrintable(result.error));
+    QCOMPARE(result.record.umd[1].text, loaded);
+    QCOMPARE(result.shortenedKeys, loaded == text ? QStringList() : QStringList{key});
+    QCOMPARE(result.completedKeys, QStringList{listKey});
+    QCOMPARE(result.record.status[2].textColor, 7); // -1: the device's value stays
+    written.umd[1].text = loaded;
+    written.status[2].textColor = 7;
+    compareFileFields(result.record, written);
+
+    // Written by the tool, read by the plain program.
+    const QString ours = dir.filePath(QStringLiteral("ours.ini"));
+    QString error;
+    QVERIFY2(SettingsFile::write(ours, written, &error), qPrintable(error));
+    for (const DeviceSettings::FileEntry &e : DeviceSettings::fileEntries()) {
+        const QVariant got = plainRead(ours, e.key);
+        if (e.isText())
+            QCOMPARE(got.toString(), e.get(written).text);
+        else
+            QCOMPARE(got.toInt(), e.get(written).index);
+    }
+}
+
+// A value in one of QSettings' typed forms makes it run Qt's deserializer
+// on the file's bytes: refused from the raw lines, before QSettings reads.
+void TestSettingsFile::typedValuesRefusedBeforeReading_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("line"); // 0: loads
+    QTest::addColumn<QString>("text"); // Umd_Char_Line_2 when it loads
+
+    const QByteArray variant = "@Variant(\\0\\0\\0\\xa8n\\0\\0\\0\\x4)";
+    const struct {
+        const char *name;
+        QByteArray value;
+    } forms[] = {{"variant", variant},
+                 {"byte array", "@ByteArray(abc)"},
+                 {"rect", "@Rect(1 2 3 4)"},
+                 {"size", "@Size(1 2)"},
+                 {"point", "@Point(1 2)"},
+                 {"quoted", "\"@Variant(\\0)\""},
+                 {"escaped at", "\\x40Variant(\\0)"},
+                 {"second of a list", "a, @ByteArray(x)"}};
+    for (const auto &f : forms) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 in a text key").arg(QLatin1String(f.name))))
+            << QByteArray("[Page_Scale]\nOutput_Format=3\n[Page_Overlay]\nUmd_Char_Line_2=" + f.value + "\n")
+            << QStringLiteral("Page_Overlay/Umd_Char_Line_2") << 4 << QString();
+        QTest::newRow(qPrintable(QStringLiteral("%1 in an integer key").arg(QLatin1String(f.name))))
+            << QByteArray("[Page_Scale]\nOutput_Format=" + f.value + "\n") << QStringLiteral("Page_Scale/Output_Format")
+            << 2 << QString();
+    }
+    // QSettings reads a whole group, and writes every group: any key counts.
+    QTest::newRow("key the tool does not read") << QByteArray("[Page_Overlay]\nUmd_Char_Line_2=x\n[Notes]\nImage=@Variant(\\0)\n")
+                                                 << QStringLiteral("Notes/Image") << 4 << QString();
+    QTest::newRow("continued line") << QByteArray("[Page_Scale]\nOutput_Format=1\nBorder_Color=\\\n@Size(1 2)\n")
+                                     << QStringLiteral("Page_Scale/Border_Color") << 3 << QString();
+    QTest::newRow("@@ is a plain @") << QByteArray("[Page_Overlay]\nUmd_Char_Line_2=@@Studio\n")
+                                     << QString() << 0 << QStringLiteral("@Studio");
+    QTest::newRow("@ and a word is plain") << QByteArray("[Page_Overlay]\nUmd_Char_Line_2=@Cam(1)\n")
+                                           << QString() << 0 << QStringLiteral("@Cam(1)");
+}
+
+void TestSettingsFile::typedValuesRefusedBeforeReading()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, content));
+    const SettingsRecord device = fixtureRecord();
+    SettingsFile::LoadResult result;
+    const bool loaded = SettingsFile::load(path, &device, &result);
+    if (!line) {
+        QVERIFY2(loaded, qPrintable(result.error));
+        QCOMPARE(result.record.umd[1].text, text);
+        return;
+    }
+    QVERIFY(!loaded);
+    QVERIFY2(result.error.contains(QStringLiteral("line %1: %2=").arg(line).arg(key))
+                 && result.error.contains(QStringLiteral("typed values are not accepted")),
+             qPrintable(result.error));
+    QVERIFY2(result.errorChinese.contains(QStringLiteral("第 %1 行：%2=").arg(line).arg(key))
+                 && result.errorChinese.contains(QStringLiteral("不接受类型值")),
+             qPrintable(result.errorChinese));
+}
+
+// Saving over a file that holds a typed value writes the settings all the
+// same, and says why the old file's other keys are gone.
+void TestSettingsFile::typedValuesInAnOldFileAreNotKept()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, "[Notes]\nOperator=Jo\nImage=@Variant(\\0\\0\\0\\xa8n\\0\\0\\0\\x4)\n"));
+    QString error, note;
+    QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error, nullptr, &note), qPrintable(error));
+    QVERIFY2(note.contains(QStringLiteral("typed value on line 3")), qPrintable(note));
+    const QByteArray bytes = readBytes(path);
+    QVERIFY(!bytes.contains("Operator") && !bytes.contains("@Variant"));
+    SettingsRecord back;
+    QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
+    compareFileFields(back, fixtureRecord());
 }
 
 void TestSettingsFile::backupFileNames_data()
@@ -204,7 +408,7 @@ void TestSettingsFile::roundTrip()
 
 void TestSettingsFile::otherKeysKeepTheirText()
 {
-    // A key of another program, in UTF-8, survives a save untouched.
+    // A key of another program, in UTF-8, survives a save with its text.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("s.ini"));
@@ -212,7 +416,9 @@ void TestSettingsFile::otherKeysKeepTheirText()
     QVERIFY(writeBytes(path, foreign));
     QString error;
     QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error), qPrintable(error));
-    QVERIFY(readBytes(path).contains("Operator=Jos\xc3\xa9 \xe7\x8e\x8b\n"));
+    // Kept as text: written as the escapes the rest of the file uses.
+    QVERIFY(readBytes(path).contains("Operator=Jos\\xe9 \\x738b\n"));
+    QCOMPARE(plainRead(path, QStringLiteral("Notes/Operator")).toString(), QString::fromUtf8("Jos\xc3\xa9 \xe7\x8e\x8b"));
     SettingsRecord back;
     QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
     compareFileFields(back, fixtureRecord());
@@ -242,10 +448,6 @@ void TestSettingsFile::loadRefusesBadValues_data()
     row("status colour", "[Page_Input]\nInput_Text_Color_Line_3=16\n", "Page_Input/Input_Text_Color_Line_3", "16", 2);
     row("status enable as a word", "[Page_Input]\nInput_Enable_Line_1=on\n", "Page_Input/Input_Enable_Line_1", "on",
         2);
-    row("UMD text of 17", "[Page_Overlay]\nUmd_Char_Line_1=ABCDEFGHIJKLMNOPQ\n", "Page_Overlay/Umd_Char_Line_1",
-        "ABCDEFGHIJKLMNOPQ", 2);
-    row("UMD text outside Latin-1", "[Page_Overlay]\nUmd_Char_Line_2=\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba 2\n",
-        "Page_Overlay/Umd_Char_Line_2", QString::fromUtf8("\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba 2"), 2);
     row("UMD text with a bare comma", "[Page_Overlay]\nUmd_Char_Line_3=a,b\n", "Page_Overlay/Umd_Char_Line_3", "a,b",
         2);
     row("two bad values: the first is named", "[Page_Scale]\nOutput_Format=99\nOutput_Layouts=banana\n",

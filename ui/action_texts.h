@@ -55,6 +55,16 @@ inline constexpr Text FileMatches{"%1 holds the settings %2 has already: nothing
                                   "%1 中的设置与 %2 当前的相同：未发送任何内容"};
 inline constexpr Text SettingsLoaded{"Loaded %1 of %2 settings from %3 to %4", "已从 %3 加载 %1/%2 项设置到 %4"};
 inline constexpr Text SettingsKept{" (%1 kept as the device has them)", "（%1 项保持设备当前的值）"};
+// Under the Load question and after the closing line: %1 the keys.
+inline constexpr Text TextsCut{"\nCut to 16 characters: %1.", "\n已截为 16 个字符：%1。"};
+inline constexpr Text TextsNotReadBack{
+    "\nSent as typed, but the device reports only the low byte of each character back: %1.",
+    "\n按原文发送，但设备只回报每个字符的低字节：%1。"};
+// Told once, when a UMD text the device cannot report whole is first sent.
+inline constexpr Text TextNotReadBack{
+    "\"%1\" was sent as typed; the device reports only the low byte of each character back, so the window "
+    "keeps showing the text as sent while the device's report agrees with it.",
+    "\"%1\" 已按原文发送；设备只回报每个字符的低字节，因此只要设备的回报与之相符，窗口就继续显示所发送的文字。"};
 inline constexpr Text NotLoaded{"Settings not loaded: %1", "未加载设置：%1"};
 inline constexpr Text SettingsSaved{"Settings saved to %1", "设置已保存到 %1"};
 inline constexpr Text NotSaved{"Settings not saved: %1", "设置未保存：%1"};

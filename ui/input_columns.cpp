@@ -2,6 +2,7 @@
 #include "ui_vanto_widget.h"
 
 #include "languages.h"
+#include "value_codes.h"
 
 #include <QLineEdit>
 
@@ -65,10 +66,17 @@ void Vanto_Widget::put_column(const ColumnUi &c, int input, const Value &value)
     QWidget *widget = c.list ? static_cast<QWidget *>(row.*c.list) : static_cast<QWidget *>(row.*c.text);
     if (applying_report && user_is_editing(widget))
         return;
-    if (c.list)
+    if (c.list) {
         (row.*c.list)->setCurrentIndex(value.index);
-    else
-        show_text(row.*c.text, value.text);
+        return;
+    }
+    QLineEdit *edit = row.*c.text;
+    // A text the device reports only in part stays as sent while the
+    // device's report agrees with it.
+    if (applying_report && !ValueCodes::readsBack(edit->text())
+        && ValueCodes::reportedUmdText(edit->text()) == value.text)
+        return;
+    show_text(edit, value.text);
 }
 
 // A line edit takes a text only when it shows another one or the user has

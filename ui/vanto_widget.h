@@ -242,6 +242,7 @@ private:
     // Overlay pages (pages/overlay_pages.cpp)
     void columnChanged(Column id, int i, int index);
     void umdTextFinished(int i);
+    void tell_text_not_read_back(const QString &text);
     // Function page and settings file (pages/function_page.cpp, pages/settings_file.cpp)
     void wait_events(int ms);
     void run_button_action(QPushButton *button, const std::function<void()> &action);
@@ -329,6 +330,7 @@ private:
     QStringList pending_keys; // changed since the device last reported
     bool read_back_sent = false;
     bool read_back_on = true;
+    bool told_text_not_read_back = false;
     QTimer *read_back_timer = nullptr;
     QTimer *answer_watch = nullptr;
     QTimer *poll_timer = nullptr;

@@ -273,6 +273,7 @@ void Vanto_Widget::send_whole_record(const SettingsRecord &record)
         const QByteArray bytes = record.encode();
         std::copy(bytes.cbegin(), bytes.cend(), settings_record);
         workdata->send_settings_record(settings_record, SettingsRecord::Size);
+        DeviceSettings::sendTextsBeyondRecord(*workdata, record);
     });
 }
 

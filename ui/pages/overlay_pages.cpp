@@ -1,6 +1,7 @@
 #include "vanto_widget.h"
 #include "ui_vanto_widget.h"
 
+#include "action_texts.h"
 #include "look.h"
 #include "vanto7356_workdata.h"
 
@@ -50,6 +51,18 @@ void Vanto_Widget::umdTextFinished(int i)
     const InputRow &row = rows[size_t(i)];
     const QString text = row.umdText->text();
     show_caption(i, text);
-    if (textMaySend())
+    if (textMaySend()) {
         DeviceSettings::column(Column::UmdText).send(*workdata, i, DeviceSettings::Value{0, text});
+        tell_text_not_read_back(text);
+    }
+}
+
+// Once per run: what the device reports of a text it cannot report whole.
+void Vanto_Widget::tell_text_not_read_back(const QString &text)
+{
+    if (told_text_not_read_back || ValueCodes::readsBack(text))
+        return;
+    told_text_not_read_back = true;
+    const QPair<QString, QString> told = ActionTexts::fill(ActionTexts::TextNotReadBack, text);
+    show_message(told.first, told.second);
 }

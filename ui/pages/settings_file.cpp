@@ -3,6 +3,7 @@
 
 #include "action_texts.h"
 #include "settings_file.h"
+#include "value_codes.h"
 #include "vanto7356_workdata.h"
 
 #include <QDir>
@@ -18,6 +19,28 @@ constexpr int ListedDifferences = 12;
 QString text(const ActionTexts::Text &t, bool english)
 {
     return QString::fromUtf8(english ? t.english : t.chinese);
+}
+
+// The notes a loaded file's texts need, both languages: texts cut to 16
+// characters, and texts the device cannot report back whole.
+QPair<QString, QString> textNotes(const SettingsFile::LoadResult &file)
+{
+    QStringList unreadable;
+    for (const DeviceSettings::FileEntry &e : DeviceSettings::fileEntries())
+        if (e.isText() && !ValueCodes::readsBack(e.get(file.record).text))
+            unreadable << e.key;
+    QPair<QString, QString> out;
+    if (!file.shortenedKeys.isEmpty()) {
+        const auto cut = ActionTexts::fill(ActionTexts::TextsCut, file.shortenedKeys.join(QStringLiteral(", ")));
+        out.first += cut.first;
+        out.second += cut.second;
+    }
+    if (!unreadable.isEmpty()) {
+        const auto back = ActionTexts::fill(ActionTexts::TextsNotReadBack, unreadable.join(QStringLiteral(", ")));
+        out.first += back.first;
+        out.second += back.second;
+    }
+    return out;
 }
 
 // "NAME (ADDRESS)", as the window names a device, from what a file says.
@@ -167,8 +190,9 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
     const QString count = QString::number(differ.size());
     const QPair<QString, QString> from =
         sourceTexts(file.source, ActionTexts::AskFileFrom, ActionTexts::AskFileFromUndated);
-    if (!confirm(QString::fromUtf8(ActionTexts::ConfirmLoad.english).arg(path, label, count, listEn, from.first),
-                 QString::fromUtf8(ActionTexts::ConfirmLoad.chinese).arg(path, label, count, listZh, from.second))) {
+    const QPair<QString, QString> notes = textNotes(file);
+    if (!confirm(QString::fromUtf8(ActionTexts::ConfirmLoad.english).arg(path, label, count, listEn, from.first + notes.first),
+                 QString::fromUtf8(ActionTexts::ConfirmLoad.chinese).arg(path, label, count, listZh, from.second + notes.second))) {
         say_cancelled(ActionTexts::fill(ActionTexts::LoadSettings), label);
         return;
     }
@@ -194,5 +218,8 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
         en += QString::fromUtf8(ActionTexts::SettingsKept.english).arg(kept);
         zh += QString::fromUtf8(ActionTexts::SettingsKept.chinese).arg(kept);
     }
+    // One line: the notes follow it after a dash.
+    en += QString(notes.first).replace(QLatin1Char('\n'), QStringLiteral(" — "));
+    zh += QString(notes.second).replace(QLatin1Char('\n'), QStringLiteral(" — "));
     show_message(en, zh);
 }
