@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 
@@ -187,6 +186,14 @@ const char *statusWord(int code)
 
 } // namespace
 
+QJsonObject deviceJson(const Target &t, int code)
+{
+    const QString name = t.ip ? t.name : t.given;
+    return QJsonObject{{QStringLiteral("address"), t.ip ? QJsonValue(t.address()) : QJsonValue()},
+                       {QStringLiteral("name"), name.isEmpty() ? QJsonValue() : QJsonValue(name)},
+                       {QStringLiteral("result"), QLatin1String(statusWord(code))}};
+}
+
 int report(const Context &c, const QVector<Target> &targets, const QVector<Outcome> &outcomes)
 {
     QVector<int> codes;
@@ -195,12 +202,11 @@ int report(const Context &c, const QVector<Target> &targets, const QVector<Outco
         const Outcome &o = outcomes.at(i);
         codes << o.code;
         if (c.json) {
-            list << QJsonObject{{QStringLiteral("address"), targets.at(i).address()},
-                                {QStringLiteral("name"), targets.at(i).name},
-                                {QStringLiteral("result"), QLatin1String(statusWord(o.code))},
-                                {QStringLiteral("exit"), o.code},
-                                {QStringLiteral("notes"), QJsonArray::fromStringList(o.notes)},
-                                {QStringLiteral("problems"), QJsonArray::fromStringList(o.problems)}};
+            QJsonObject object = deviceJson(targets.at(i), o.code);
+            object.insert(QStringLiteral("exit"), o.code);
+            object.insert(QStringLiteral("notes"), QJsonArray::fromStringList(o.notes));
+            object.insert(QStringLiteral("problems"), QJsonArray::fromStringList(o.problems));
+            list << object;
             continue;
         }
         if (oneDevice(c, targets)) {

@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
 #include <QVector>
@@ -77,10 +78,19 @@ struct Outcome {
 // then no answer, then other values, then done.
 int worst(const QVector<int> &codes);
 
+// A device's object in every command's --json output: "address", "name"
+// and "result" (ok, differs, no-answer, failed or refused, as the
+// tab-separated lines word it). An unknown name is null; a name that no scan
+// found has a null address and the name as typed. Every device of a call
+// gets its object, in the order of the devices, whether it answered or not;
+// a command adds what it read to the objects of the devices that answered.
+QJsonObject deviceJson(const Target &t, int code);
+
 // Prints the outcomes: with one device the notes on stdout and each
 // problem on stderr; with several one line per device on stdout,
 // "ADDRESS<TAB>NAME<TAB>STATUS<TAB>DETAIL"; with --json an array of one
-// object per device. Returns the worst code.
+// object per device (deviceJson with "exit", "notes" and "problems").
+// Returns the worst code.
 int report(const Context &c, const QVector<Target> &targets, const QVector<Outcome> &outcomes);
 
 // Why reports cannot come in here; empty when they can.

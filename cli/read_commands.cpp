@@ -23,10 +23,11 @@ using namespace DeviceSettings;
 
 namespace {
 
-// Every key as `show` prints it; a list without selection is null in JSON.
-QJsonObject settingsObject(const StatusReport &report)
+// Every key as `show` prints it, added to `object`; a list without
+// selection is null in JSON. The key `name` is the name the device reports.
+QJsonObject settingsObject(const StatusReport &report, QJsonObject object = QJsonObject())
 {
-    QJsonObject object{{QStringLiteral("firmware"), report.firmwareText()}};
+    object.insert(QStringLiteral("firmware"), report.firmwareText());
     for (const CliEntry &e : cliEntries()) {
         const Value v = DeviceState::reportedValue(e, report);
         const bool none = !e.domain().isText() && !e.domain().inRange(v.index);
@@ -114,25 +115,23 @@ int runShow(Context &c)
         codes << outcomes.at(i).code;
         for (const QString &problem : outcomes.at(i).problems)
             tell(problem);
-        if (!reports.at(i))
-            continue;
-        QJsonObject object = settingsObject(*reports.at(i));
+        const QJsonObject device = deviceJson(targets.at(i), outcomes.at(i).code);
         if (c.json) {
-            if (one) {
-                out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
-                continue;
-            }
-            object.insert(QStringLiteral("address"), targets.at(i).address());
-            list << object;
+            list << (reports.at(i) ? settingsObject(*reports.at(i), device) : device);
             continue;
         }
+        if (!reports.at(i))
+            continue;
+        const QJsonObject object = settingsObject(*reports.at(i));
         const QString prefix = one ? QString() : targets.at(i).address() + QLatin1Char('\t');
         out() << prefix << "firmware\t" << object.value(QStringLiteral("firmware")).toString() << '\n';
         for (const CliEntry &e : cliEntries())
             out() << prefix << e.key << '\t' << plain(object.value(e.key)) << '\n';
     }
-    if (c.json && !one)
-        out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
+    // One device: its object alone; several: an array of them.
+    if (c.json)
+        out() << (one ? QJsonDocument(list.first().toObject()) : QJsonDocument(list)).toJson(QJsonDocument::Indented);
+    out().flush();
     return worst(codes);
 }
 
@@ -161,11 +160,14 @@ int runInventory(Context &c)
     }
     if (c.json) {
         QJsonArray list;
-        for (const QStringList &row : rows) {
-            QJsonObject object;
-            for (int k = 0; k < header.size(); ++k)
-                object.insert(header.at(k), row.at(k).isEmpty() ? QJsonValue() : QJsonValue(row.at(k)));
-            object.insert(QStringLiteral("answered"), row.last() == QLatin1String("yes"));
+        for (int i = 0; i < targets.size(); ++i) {
+            QJsonObject object = deviceJson(targets.at(i), outcomes.at(i).code);
+            // What was read: the columns between the address and "answered".
+            const QStringList &row = rows.at(i);
+            if (reports.at(i))
+                for (int k = 2; k + 1 < header.size(); ++k)
+                    object.insert(header.at(k), row.at(k).isEmpty() ? QJsonValue() : QJsonValue(row.at(k)));
+            object.insert(QStringLiteral("answered"), bool(reports.at(i)));
             list << object;
         }
         out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
@@ -249,8 +251,6 @@ int runDiff(Context &c)
     for (int i = 0; i < targets.size(); ++i) {
         const Target &t = targets.at(i);
         Outcome &o = outcomes[i];
-        QJsonObject object{{QStringLiteral("address"), t.address()}, {QStringLiteral("name"), t.name},
-                           {QStringLiteral("answered"), bool(reports.at(i))}};
         QJsonArray differences;
         if (reports.at(i)) {
             for (const Difference &d : fileDifferences(*reports.at(i), path)) {
@@ -263,7 +263,10 @@ int runDiff(Context &c)
             if (!differences.isEmpty())
                 o.code = DeviceSession::Differs;
         }
-        object.insert(QStringLiteral("differences"), differences);
+        QJsonObject object = deviceJson(t, o.code);
+        object.insert(QStringLiteral("answered"), bool(reports.at(i)));
+        if (reports.at(i))
+            object.insert(QStringLiteral("differences"), differences);
         list << object;
         codes << o.code;
         for (const QString &problem : o.problems)
@@ -379,8 +382,10 @@ void print(const Context &c, const Target &t, const Event &e)
 {
     const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     if (c.json) {
-        QJsonObject object{{QStringLiteral("time"), time}, {QStringLiteral("address"), t.address()},
-                           {QStringLiteral("name"), t.name}, {QStringLiteral("event"), e.kind}};
+        const bool silent = e.kind == QLatin1String("not answering");
+        QJsonObject object = deviceJson(t, silent ? DeviceSession::NoAnswer : DeviceSession::Ok);
+        object.insert(QStringLiteral("time"), time);
+        object.insert(QStringLiteral("event"), e.kind);
         if (!e.key.isEmpty()) {
             object.insert(QStringLiteral("key"), e.key);
             object.insert(QStringLiteral("from"), e.from);

@@ -2,7 +2,8 @@
 # qx7316ctl on a facility: many devices in one call. Two namespaces joined by
 # a veth pair: this script's own (qx7316ctl, 10.66.1.1/24) and the devices'
 # (simulators on 10.66.1.10-13; 10.66.1.13 takes commands without applying
-# them; nobody answers at 10.66.1.20). --all scans the subnet's broadcast
+# them; 10.66.1.14 is there but answers nothing; nobody answers at
+# 10.66.1.20). --all scans the subnet's broadcast
 # inside these namespaces only: nothing here can reach the machine's own
 # network.
 # With the dissector given (and tshark present) the whole exchange is
@@ -34,7 +35,7 @@ ip link set qxdev1 netns "$devices"
 ip addr add 10.66.1.1/24 brd + dev qxhost1
 ip link set qxhost1 up
 in_devices ip link set lo up
-for a in 10.66.1.10 10.66.1.11 10.66.1.12 10.66.1.13 10.66.1.30 10.66.1.31 10.66.1.32; do
+for a in 10.66.1.10 10.66.1.11 10.66.1.12 10.66.1.13 10.66.1.14 10.66.1.30 10.66.1.31 10.66.1.32; do
     in_devices ip addr add "$a/24" brd + dev qxdev1
 done
 in_devices ip link set qxdev1 up
@@ -58,6 +59,7 @@ start_sim 10.66.1.10 --name CAM_A
 start_sim 10.66.1.11 --name CAM_B
 start_sim 10.66.1.12 --name 'Wall/3'
 start_sim 10.66.1.13 --name Odd --ignore-commands
+start_sim 10.66.1.14 --name Mute --mute
 
 failures=0
 # run CODE ARGS...: runs qx7316ctl, which must exit with CODE
@@ -211,6 +213,46 @@ kill -INT "$watcher"
 set +e; wait "$watcher"; got=$?; set -e
 [ "$got" -eq 0 ] || { echo "FAIL: watch after Ctrl-C exit $got"; failures=$((failures + 1)); }
 says "$work/watch" '"event":"answering"'
+
+echo "# --json: every device named has its object, in order; the silent one has result no-answer and nothing read"
+# every_device FILE WHAT: FILE's objects (an array, or one per line) are those of 10.66.1.11, 10.66.1.14 and
+# 10.66.1.10 in that order; only 10.66.1.14 has no-answer, with a null name and nothing read.
+every_device() {
+    if jq -e -s '(if length == 1 and (.[0] | type) == "array" then .[0] else . end) as $o
+            | [$o[].address] == ["10.66.1.11", "10.66.1.14", "10.66.1.10"]
+            and [$o[] | select(.result == "no-answer") | .address] == ["10.66.1.14"]
+            and $o[1].name == null
+            and ($o[1] | keys) - ["address", "name", "result", "exit", "notes", "problems", "answered", "event",
+                                  "time"] == []' "$1" >/dev/null; then
+        echo "ok: $2 --json has every device's object"
+    else echo "FAIL: $2 --json:"; cat "$1"; failures=$((failures + 1)); fi
+}
+if command -v jq >/dev/null; then
+    devs="10.66.1.11 10.66.1.14 10.66.1.10"
+    ref="$work/backups/CAM_B_10.66.1.11.ini"
+    while read -r want args; do
+        # shellcheck disable=SC2086 # the words of the table's line
+        run "$want" ${args//DEVS/$devs} --json --timeout 500
+        every_device "$work/out" "${args%% *}"
+    done <<TABLE
+3 show DEVS
+3 inventory DEVS
+3 diff DEVS $ref
+3 backup DEVS $work/json-backups
+3 apply $ref DEVS --dry-run
+3 apply $ref DEVS
+3 set DEVS umd.2.text=J
+3 restore DEVS $ref
+3 preset DEVS save 1
+3 defaults DEVS
+0 watch DEVS --count 1
+TABLE
+    # Humans still read the silent device's line.
+    run 3 show $devs --json --timeout 500
+    says "$work/err" "no answer from 10.66.1.14 within 500 ms"
+else
+    echo "no jq: JSON table skipped"
+fi
 
 echo "# a fleet of three in one simulator: found, read and changed as three devices"
 nsenter -t "$devices" -n "$sim" --devices 3 --bind 10.66.1.30 --name Truck >"$work/fleet.log" 2>&1 &

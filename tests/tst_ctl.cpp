@@ -220,6 +220,8 @@ private slots:
     void scanNobody();
     void showValues();
     void showJson();
+    void jsonHasEveryDevice_data();
+    void jsonHasEveryDevice();
     void noAnswerSendsNothing_data();
     void noAnswerSendsNothing();
     void portProblems_data();
@@ -532,7 +534,114 @@ void TestCtl::showJson()
     QCOMPARE(o.value("status.4.text.color").toString(), QStringLiteral("LightYellow"));
     QCOMPARE(o.value("layout").toString(), QStringLiteral("quad"));
     QCOMPARE(o.value("umd.3.text").toString(), QStringLiteral("SDI 3"));
-    QCOMPARE(o.size(), DeviceSettings::cliEntries().size() + 1);
+    QCOMPARE(o.value("address").toString(), QStringLiteral("127.0.0.2"));
+    QCOMPARE(o.value("result").toString(), QStringLiteral("ok"));
+    QCOMPARE(o.size(), DeviceSettings::cliEntries().size() + 3); // the keys, firmware, address, result
+}
+
+void TestCtl::jsonHasEveryDevice_data()
+{
+    QTest::addColumn<QStringList>("args");    // DEVICES, FILE (a settings file) and DIR replaced
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reading");     // a key only an answering device's object has
+    QTest::addColumn<bool>("told");           // each silent device has its line on stderr
+
+    // 127.0.0.3 is silent, between two that answer, and none in address order.
+    const QStringList three{"127.0.0.5", "127.0.0.3", "127.0.0.2"};
+    QTest::newRow("show") << QStringList{"show", "DEVICES"} << three << 3 << "firmware" << true;
+    QTest::newRow("show, the silent one alone") << QStringList{"show", "DEVICES"} << QStringList{"127.0.0.3"} << 3
+                                                << "firmware" << true;
+    QTest::newRow("inventory") << QStringList{"inventory", "DEVICES"} << three << 3 << "firmware" << false;
+    QTest::newRow("diff") << QStringList{"diff", "DEVICES", "FILE"} << three << 3 << "differences" << true;
+    QTest::newRow("backup") << QStringList{"backup", "DEVICES", "DIR"} << three << 3 << QString() << false;
+    QTest::newRow("set") << QStringList{"set", "DEVICES", "umd.2.text=X"} << three << 3 << QString() << false;
+    QTest::newRow("apply") << QStringList{"apply", "FILE", "DEVICES"} << three << 3 << QString() << false;
+    QTest::newRow("apply --dry-run") << QStringList{"apply", "FILE", "DEVICES", "--dry-run"} << three << 3
+                                     << QString() << false;
+    QTest::newRow("restore") << QStringList{"restore", "DEVICES", "FILE"} << three << 3 << QString() << false;
+    QTest::newRow("preset") << QStringList{"preset", "DEVICES", "save", "1"} << three << 3 << QString() << false;
+    QTest::newRow("defaults") << QStringList{"defaults", "DEVICES"} << three << 3 << QString() << false;
+    // One JSON object per line; watch ends with 0 whoever answers.
+    QTest::newRow("watch") << QStringList{"watch", "DEVICES", "--count", "1"} << three << 0 << QString() << false;
+    // A name that no scan finds has no address: its object has the name as typed.
+    const QStringList scanBoth{"--address", "127.0.0.2", "--address", "127.0.0.3"};
+    QTest::newRow("show, a name nobody answers to") << QStringList{"show", "DEVICES"} + scanBoth
+                                                    << QStringList{"127.0.0.2", "Nobody"} << 3 << "firmware" << true;
+    QTest::newRow("set, a name nobody answers to") << QStringList{"set", "DEVICES", "layout=2"} + scanBoth
+                                                   << QStringList{"Nobody", "127.0.0.2"} << 3 << QString() << false;
+}
+
+// Every device named has its object in the --json output, in the order
+// named; a silent one has its address, a null name, "result": "no-answer"
+// and nothing read.
+void TestCtl::jsonHasEveryDevice()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, devices);
+    QFETCH(int, code);
+    QFETCH(QString, reading);
+    QFETCH(bool, told);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("s.ini"));
+    QString error;
+    QVERIFY2(SettingsFile::write(file, unusualRecord(), &error), qPrintable(error));
+    Sim a(DeviceAddress, QStringLiteral("CAM_A"));
+    Sim silent(SecondDeviceAddress, QStringLiteral("CAM_B"));
+    Sim c(QHostAddress(QStringLiteral("127.0.0.5")), QStringLiteral("CAM_C"));
+    QVERIFY(a.started && silent.started && c.started);
+    silent.device.setMute(true);
+    const QMap<QString, QString> names{{"127.0.0.2", "CAM_A"}, {"127.0.0.5", "CAM_C"}};
+
+    const int at = args.indexOf(QStringLiteral("DEVICES"));
+    args.removeAt(at);
+    for (int k = devices.size() - 1; k >= 0; --k)
+        args.insert(at, devices.at(k));
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^FILE$")), file);
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^DIR$")), dir.filePath(QStringLiteral("backups")));
+    const Run r = ctl(args + QStringList{"--json", "--timeout", "400"});
+    QVERIFY2(r.code == code, qPrintable(describe(r)));
+
+    // One device: one object; several: an array of them; watch: one per line.
+    QJsonArray objects;
+    if (args.first() == QLatin1String("watch")) {
+        for (const QString &line : lines(r.out))
+            objects << QJsonDocument::fromJson(line.toUtf8()).object();
+    } else {
+        const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8());
+        const bool bare = args.first() == QLatin1String("show") && devices.size() == 1;
+        QVERIFY2(bare ? document.isObject() : document.isArray(), qPrintable(describe(r)));
+        objects = bare ? QJsonArray{document.object()} : document.array();
+    }
+    QVERIFY2(objects.size() == devices.size(), qPrintable(describe(r)));
+
+    const QStringList nothingRead{"address", "name", "result", "exit", "notes", "problems", "answered", "time",
+                                  "event"};
+    int silentOnes = 0;
+    for (int i = 0; i < devices.size(); ++i) {
+        const QJsonObject o = objects.at(i).toObject();
+        const QString &device = devices.at(i);
+        const bool named = QHostAddress(device).isNull(); // a name, not an address
+        QCOMPARE(o.value("address"), named ? QJsonValue() : QJsonValue(device));
+        if (!names.contains(device)) {
+            ++silentOnes;
+            QCOMPARE(o.value("name"), named ? QJsonValue(device) : QJsonValue());
+            QCOMPARE(o.value("result").toString(), QStringLiteral("no-answer"));
+            for (const QString &key : o.keys())
+                QVERIFY2(nothingRead.contains(key), qPrintable(device + QLatin1String(" has ") + key));
+            continue;
+        }
+        QCOMPARE(o.value("name").toString(), names.value(device));
+        QVERIFY2(o.value("result").toString() != QLatin1String("no-answer"), qPrintable(describe(r)));
+        if (!reading.isEmpty())
+            QVERIFY2(o.contains(reading), qPrintable(describe(r)));
+    }
+    // The people's line on stderr stays as it was.
+    QCOMPARE(lines(r.err).size(), told ? silentOnes : 0);
+    for (const QString &line : lines(r.err))
+        QVERIFY2(line.startsWith(QLatin1String("qx7316ctl: no ")), qPrintable(line));
 }
 
 void TestCtl::noAnswerSendsNothing_data()
