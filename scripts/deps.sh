@@ -7,9 +7,9 @@ set -euo pipefail
 # llvm-symbolizer, which names the frames of a sanitizer's stack) build and
 # run the fuzz targets. qt6-base-dev builds the Qt 6 variant (it brings its
 # tools and platform plugins); dpkg-dev, desktop-file-utils and appstream
-# build and check the .deb.
+# build and check the .deb; jq reads qx7316ctl's JSON in the fleet test.
 QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools qt6-base-dev xvfb xauth
-             fonts-wqy-microhei iproute2 util-linux tshark nftables
+             fonts-wqy-microhei iproute2 util-linux tshark nftables jq
              clang libclang-rt-dev llvm dpkg-dev desktop-file-utils appstream)
 
 qx_install_missing() {
