@@ -88,6 +88,14 @@ void Vanto_Widget::setup_input_guards()
     for (const InputRow &row : rows)
         guardText(row.umdText, DeviceSettings::TextKind::UmdText);
 
+    // A typed text leaves only when the user ends its edit; the pages a
+    // silence would grey out wait for that end (update_pages_enabled).
+    edit_end = new UserEditEnd(this);
+    edit_end->watch(ui->lineEdit_page1_custom_name);
+    for (const InputRow &row : rows)
+        edit_end->watch(row.umdText);
+    connect(edit_end, &UserEditEnd::ended, this, &Vanto_Widget::update_pages_enabled);
+
     auto *wheelGuard = new WheelGuard(this);
     auto *browseKeys = new BrowseKeys(this);
     const auto lists = findChildren<QComboBox *>();
