@@ -53,14 +53,25 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
 
     setup_look();
 
-    connect(workdata, &Vanto7356_workdata::on_signals_7356Data, this,
-            &Vanto_Widget::reading_device_information);
-
     ui->label_page6_setting->hide();
     ui->comboBox_page6_setting->hide();
     ui->btn_page6_apply_2->hide();
 
     setup_input_guards();
+
+    // A report spares the field the user is typing in (user_is_editing), but
+    // sees its focus only: while a list, a dialog or another program holds
+    // the keyboard, the typed text is put back as the user left it.
+    connect(workdata, &Vanto7356_workdata::on_signals_7356Data, this, [this](const QByteArray &data) {
+        QLineEdit *typing = edit_end->unfinished();
+        const QString typed = typing ? typing->text() : QString();
+        reading_device_information(data);
+        if (typing && typing->text() != typed) {
+            typing->setText(typed);
+            typing->setModified(true);
+        }
+    });
+
     setup_tab_order();
     setup_scanning();
 
