@@ -170,14 +170,14 @@ bool UserEditEnd::eventFilter(QObject *watched, QEvent *event)
         ends = key == Qt::Key_Return || key == Qt::Key_Enter;
         userEnded = ends ? watched : nullptr;
     } else if (event->type() == QEvent::FocusOut) {
-        // Disabling or hiding the focused field moves the focus on as Tab
-        // does, so a Tab or a click counts only while the field can still
-        // be seen and edited.
+        // Disabling the focused field moves the focus on as Tab does, so a
+        // Tab or a click counts only while the field can still be edited.
+        // Hiding it does so too, and that is the user's doing: only the
+        // user's choice of another page hides a field.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const auto *edit = static_cast<QWidget *>(watched);
         const bool moved = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
                            || reason == Qt::MouseFocusReason;
-        userEnded = moved && edit->isEnabled() && edit->isVisible() ? watched : nullptr;
+        userEnded = moved && static_cast<QWidget *>(watched)->isEnabled() ? watched : nullptr;
         ends = true;
     }
     // Queued: after the field has handled the event, and outside the

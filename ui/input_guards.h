@@ -83,7 +83,7 @@ protected:
 // A typed text leaves only when the user ends its edit: Return or Enter, or
 // the user moving the focus on (Tab, Shift+Tab, a click elsewhere). QLineEdit
 // says editingFinished also when the program takes the focus (a page
-// disabled or hidden, a dialog or a list opening, clearFocus); such an end
+// disabled, a dialog or a list opening, clearFocus); such an end
 // is no one's choice, so the field's slot asks endedByUser() first.
 class UserEditEnd : public QObject
 {
