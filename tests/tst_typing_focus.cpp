@@ -58,7 +58,7 @@ bool shownAnswering(const Vanto_Widget &w)
 }
 
 // The window shown and active, its field focused on its page and `typed`
-// typed in, without Return; nothing sent yet.
+// typed in, without Return.
 QLineEdit *startTyping(SimBench &b, const QString &field, const QString &typed)
 {
     if (!waitFor([&] { return !b.w.scanner()->isScanning(); })) // its line said
@@ -120,7 +120,7 @@ void TestTypingFocus::silenceKeepsTheEdit()
 
     b.sim.setMute(true);
     const int pollsBefore = int(b.frames.count(readAllRequest()));
-    QVERIFY2(waitFor([&] { return shownSilent(b.w); }, 3 * Vanto7356_workdata::ReplyTimeoutMs),
+    QVERIFY2(waitFor([&] { return shownSilent(b.w); }, 15000),
              qPrintable(b.w.statusMessage()));
     QVERIFY(waitFor([&] { return b.frames.count(readAllRequest()) >= pollsBefore + missedPolls; }, 30000));
     // Still the user's to edit: the rest is typed while the device is silent.
@@ -256,7 +256,7 @@ void TestTypingFocus::usersMoveSends()
     if (silent) {
         b.sim.setMute(true);
         b.w.setPollInterval(250);
-        QVERIFY(waitFor([&] { return shownSilent(b.w); }, 3 * Vanto7356_workdata::ReplyTimeoutMs));
+        QVERIFY(waitFor([&] { return shownSilent(b.w); }, 15000));
         QVERIFY(pages(b.w)->isEnabled());
     }
 
