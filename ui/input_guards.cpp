@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -137,5 +138,51 @@ bool EnterClicks::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    return QObject::eventFilter(watched, event);
+}
+
+void UserEditEnd::watch(QLineEdit *edit)
+{
+    edits << edit;
+    edit->installEventFilter(this);
+}
+
+bool UserEditEnd::endedByUser(const QLineEdit *edit) const
+{
+    return edit && static_cast<const QObject *>(edit) == userEnded;
+}
+
+QLineEdit *UserEditEnd::unfinished() const
+{
+    for (QLineEdit *edit : edits)
+        if (edit->isModified() && edit->isEnabled() && edit->window()->focusWidget() == edit)
+            return edit;
+    return nullptr;
+}
+
+// Every editingFinished follows a key press (Return, Enter) or a focus loss
+// of the field, so the latest of those tells who ended the edit.
+bool UserEditEnd::eventFilter(QObject *watched, QEvent *event)
+{
+    bool ends = false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        ends = key == Qt::Key_Return || key == Qt::Key_Enter;
+        userEnded = ends ? watched : nullptr;
+    } else if (event->type() == QEvent::FocusOut) {
+        // Disabling the focused field moves the focus on as Tab does, so a
+        // Tab or a click counts only while the field can still be edited.
+        // Hiding it does so too, and that is the user's doing: only the
+        // user's choice of another page hides a field.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool moved = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                           || reason == Qt::MouseFocusReason;
+        userEnded = moved && static_cast<QWidget *>(watched)->isEnabled() ? watched : nullptr;
+        ends = true;
+    }
+    // Queued: after the field has handled the event, and outside the
+    // focus change.
+    if (ends)
+        QMetaObject::invokeMethod(this, [this] { emit ended(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }

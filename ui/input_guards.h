@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPair>
 #include <QValidator>
+#include <QVector>
 
 class QKeyEvent;
 class QLineEdit;
@@ -77,4 +78,36 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// A typed text leaves only when the user ends its edit: Return or Enter, or
+// the user moving the focus on (Tab, Shift+Tab, a click elsewhere). QLineEdit
+// says editingFinished also when the program takes the focus (a page
+// disabled, a dialog or a list opening, clearFocus); such an end
+// is no one's choice, so the field's slot asks endedByUser() first.
+class UserEditEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UserEditEnd(QObject *parent) : QObject(parent) {}
+    void watch(QLineEdit *edit);
+    // Whether the latest key press or focus loss of `edit` was the user
+    // ending its edit: true inside the editingFinished that followed it.
+    bool endedByUser(const QLineEdit *edit) const;
+    // A watched field that holds the focus in its window with a change of
+    // the user's not yet taken (modified), or null.
+    QLineEdit *unfinished() const;
+
+signals:
+    // After a watched field lost the focus or took Return: what the
+    // unfinished edit held back may go ahead.
+    void ended();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QVector<QLineEdit *> edits;
+    const QObject *userEnded = nullptr;
 };

@@ -53,14 +53,25 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
 
     setup_look();
 
-    connect(workdata, &Vanto7356_workdata::on_signals_7356Data, this,
-            &Vanto_Widget::reading_device_information);
-
     ui->label_page6_setting->hide();
     ui->comboBox_page6_setting->hide();
     ui->btn_page6_apply_2->hide();
 
     setup_input_guards();
+
+    // A report spares the field the user is typing in (user_is_editing), but
+    // sees its focus only: while a list, a dialog or another program holds
+    // the keyboard, the typed text is put back as the user left it.
+    connect(workdata, &Vanto7356_workdata::on_signals_7356Data, this, [this](const QByteArray &data) {
+        QLineEdit *typing = edit_end->unfinished();
+        const QString typed = typing ? typing->text() : QString();
+        reading_device_information(data);
+        if (typing && typing->text() != typed) {
+            typing->setText(typed);
+            typing->setModified(true);
+        }
+    });
+
     setup_tab_order();
     setup_scanning();
 
@@ -87,6 +98,14 @@ void Vanto_Widget::setup_input_guards()
     guardText(ui->lineEdit_page1_custom_name, DeviceSettings::TextKind::DeviceName);
     for (const InputRow &row : rows)
         guardText(row.umdText, DeviceSettings::TextKind::UmdText);
+
+    // A typed text leaves only when the user ends its edit; the pages a
+    // silence would grey out wait for that end (update_pages_enabled).
+    edit_end = new UserEditEnd(this);
+    edit_end->watch(ui->lineEdit_page1_custom_name);
+    for (const InputRow &row : rows)
+        edit_end->watch(row.umdText);
+    connect(edit_end, &UserEditEnd::ended, this, &Vanto_Widget::update_pages_enabled);
 
     auto *wheelGuard = new WheelGuard(this);
     auto *browseKeys = new BrowseKeys(this);

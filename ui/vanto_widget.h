@@ -25,6 +25,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+class UserEditEnd;
 
 namespace SettingsFile {
 struct SourceDevice;
@@ -334,4 +335,5 @@ private:
     QTimer *read_back_timer = nullptr;
     QTimer *answer_watch = nullptr;
     QTimer *poll_timer = nullptr;
+    UserEditEnd *edit_end = nullptr; // who ended the edit of a typed text
 };

@@ -2,6 +2,7 @@
 #include "ui_vanto_widget.h"
 
 #include "fourscren.h"
+#include "input_guards.h"
 #include "scan_addresses.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
@@ -53,6 +54,11 @@ void Vanto_Widget::update_pages_enabled()
 {
     const bool hears = workdata->portState() == Vanto7356_workdata::PortState::Bound;
     const bool answers = missing_device.isEmpty() && !device_silent;
+    // Disabling would take the focus from a field the user is typing in, and
+    // with it the edit: the field stays as it is through a brief silence,
+    // and the pages go grey once the user has ended the edit.
+    if (!(hears && answers) && edit_end->unfinished())
+        return;
     ui->stackedWidget->setEnabled(hears && answers);
 }
 
@@ -391,10 +397,11 @@ void Vanto_Widget::on_lineEdit_page1_custom_name_editingFinished()
     // Only a name the user changed goes out: merely leaving the field must
     // not rename the device (to "QUAD SPLIT", say, or a name it reported
     // longer than the field lets anyone type). Nor one that discovery could
-    // not find the device by again.
+    // not find the device by again. Nor one whose edit the tool, not the
+    // user, ended by taking the focus: it stays in the field.
     QLineEdit *field = ui->lineEdit_page1_custom_name;
     const QString text = field->text();
-    if (!field->isModified() || !DeviceSettings::checkDeviceName(text, nullptr))
+    if (!edit_end->endedByUser(field) || !field->isModified() || !DeviceSettings::checkDeviceName(text, nullptr))
         return;
     quint8 block[100] = {};
     const QByteArray latin = text.toLatin1();

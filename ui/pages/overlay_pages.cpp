@@ -2,6 +2,7 @@
 #include "ui_vanto_widget.h"
 
 #include "action_texts.h"
+#include "input_guards.h"
 #include "look.h"
 #include "vanto7356_workdata.h"
 
@@ -49,10 +50,14 @@ void Vanto_Widget::columnChanged(Column id, int i, int index)
 void Vanto_Widget::umdTextFinished(int i)
 {
     const InputRow &row = rows[size_t(i)];
+    // A focus the tool took ends nothing: the text stays in the field, unsent.
+    if (!edit_end->endedByUser(row.umdText))
+        return;
     const QString text = row.umdText->text();
     show_caption(i, text);
     if (textMaySend()) {
         DeviceSettings::column(Column::UmdText).send(*workdata, i, DeviceSettings::Value{0, text});
+        row.umdText->setModified(false); // taken: no longer an unfinished edit
         tell_text_not_read_back(text);
     }
 }
