@@ -25,6 +25,19 @@ namespace {
 
 // Every key as `show` prints it, added to `object`; a list without
 // selection is null in JSON. The key `name` is the name the device reports.
+// The UMD texts of a report that are the low bytes of texts the device
+// cannot report whole.
+QStringList textsReportedInPart(const StatusReport &report)
+{
+    QStringList keys;
+    for (const CliEntry &e : cliEntries())
+        if (e.column && e.domain().isText() && ValueCodes::reportedInPart(DeviceState::reportedValue(e, report).text))
+            keys << e.key;
+    return keys;
+}
+
+const char *const InPartMark = "  (low bytes only: the device cannot report this text back)";
+
 QJsonObject settingsObject(const StatusReport &report, QJsonObject object = QJsonObject())
 {
     object.insert(QStringLiteral("firmware"), report.firmwareText());
@@ -33,6 +46,10 @@ QJsonObject settingsObject(const StatusReport &report, QJsonObject object = QJso
         const bool none = !e.domain().isText() && !e.domain().inRange(v.index);
         object.insert(e.key, none ? QJsonValue() : QJsonValue(e.domain().show(v)));
     }
+    // The keys whose texts are the device's low bytes, not the texts themselves.
+    const QStringList inPart = textsReportedInPart(report);
+    if (!inPart.isEmpty())
+        object.insert(QStringLiteral("not_read_back"), QJsonArray::fromStringList(inPart));
     return object;
 }
 
@@ -75,6 +92,24 @@ QVector<Difference> fileDifferences(const StatusReport &report, const QString &p
     for (const DeviceState::Change &d : DeviceState::changesTo(shownRecord(report.record), loaded.record))
         out << Difference{d.entry->key, DeviceState::shownText(*d.entry, d.now), DeviceState::shownText(*d.entry, d.wanted)};
     return out;
+}
+
+// The file's texts outside what the device reports back whole that agree
+// with what it reports: not a difference, but not read back either.
+QStringList textsAgreeingInPart(const StatusReport &report, const QString &path)
+{
+    SettingsFile::LoadResult loaded;
+    const SettingsRecord device = shownRecord(report.record);
+    SettingsFile::load(path, &device, &loaded);
+    QStringList keys;
+    for (const CliEntry &e : cliEntries()) {
+        if (!e.column || !e.domain().isText())
+            continue;
+        const QString file = e.column->get(loaded.record, e.input).text;
+        if (!ValueCodes::readsBack(file) && ValueCodes::reportedUmdText(file) == e.column->get(device, e.input).text)
+            keys << e.key;
+    }
+    return keys;
 }
 
 } // namespace
@@ -125,8 +160,14 @@ int runShow(Context &c)
         const QJsonObject object = settingsObject(*reports.at(i));
         const QString prefix = one ? QString() : targets.at(i).address() + QLatin1Char('\t');
         out() << prefix << "firmware\t" << object.value(QStringLiteral("firmware")).toString() << '\n';
-        for (const CliEntry &e : cliEntries())
-            out() << prefix << e.key << '\t' << plain(object.value(e.key)) << '\n';
+        const QStringList inPart = textsReportedInPart(*reports.at(i));
+        for (const CliEntry &e : cliEntries()) {
+            const QString value = plain(object.value(e.key));
+            if (inPart.contains(e.key))
+                out() << prefix << e.key << '\t' << ValueCodes::shownBytes(value) << InPartMark << '\n';
+            else
+                out() << prefix << e.key << '\t' << value << '\n';
+        }
     }
     // One device: its object alone; several: an array of them.
     if (c.json)
@@ -227,6 +268,10 @@ int runBackup(Context &c)
         }
         if (!note.isEmpty())
             o.problems << QStringLiteral("note: %1").arg(note);
+        for (const QString &key : textsReportedInPart(*r))
+            o.problems << QStringLiteral("note: %1: the device reports only the low byte of each character; %2 holds "
+                                         "those bytes, not the text")
+                              .arg(key, path);
         // The name was made here: say where the file went.
         if (intoFolder)
             o.notes << path;
@@ -262,6 +307,10 @@ int runDiff(Context &c)
             }
             if (!differences.isEmpty())
                 o.code = DeviceSession::Differs;
+            for (const QString &key : textsAgreeingInPart(*reports.at(i), path))
+                o.problems << QStringLiteral("note: %1: the device reports only the low byte of each character of "
+                                             "the file's text, and they agree")
+                                  .arg(key);
         }
         QJsonObject object = deviceJson(t, o.code);
         object.insert(QStringLiteral("answered"), bool(reports.at(i)));

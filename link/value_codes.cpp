@@ -1,5 +1,7 @@
 #include "value_codes.h"
 
+#include <algorithm>
+
 namespace ValueCodes {
 
 const char *const OutputFormats[16] = {
@@ -95,6 +97,26 @@ QString reportedUmdText(const QString &sent)
 bool readsBack(const QString &umdText)
 {
     return reportedUmdText(umdText) == umdText;
+}
+
+namespace {
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+}
+} // namespace
+
+bool reportedInPart(const QString &reported)
+{
+    return std::any_of(reported.cbegin(), reported.cend(), isControl);
+}
+
+QString shownBytes(const QString &reported)
+{
+    QString out;
+    for (const QChar c : reported)
+        out += isControl(c) ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+    return out;
 }
 
 } // namespace ValueCodes

@@ -104,5 +104,11 @@ QString cutUmdText(const QString &text);
 // Latin-1 characters. A Latin-1 text without a zero reads back as it is.
 QString reportedUmdText(const QString &sent);
 bool readsBack(const QString &umdText);
+// A reported UMD text holding a control character: nobody types one, so it
+// is the low bytes of a text the device cannot report whole.
+bool reportedInPart(const QString &reported);
+// A reported text with each control character as \xHH: the device's bytes
+// as they are, never a guess at the text they came from.
+QString shownBytes(const QString &reported);
 
 } // namespace ValueCodes

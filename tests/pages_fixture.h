@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -545,11 +546,28 @@ private:
                 return;
             }
             // A name alone is taken in the folder the dialog shows.
-            if (!pick.isEmpty())
-                dialog->selectFile(QDir(folder).absoluteFilePath(pick));
+            const QString want = pick.isEmpty() ? QString() : QDir(folder).absoluteFilePath(pick);
             // What its Save or Open button does. Queued: the dialog may ask
-            // something in turn, and this timer must be free to see it.
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            // something in turn, and this timer must be free to see it. The
+            // name is typed into the dialog's file-name field in the same
+            // step, as a user would: selectFile() leaves that field alone
+            // once it has the keyboard focus, which on a loaded machine it
+            // may or may not have yet.
+            QPointer<QFileDialog> guarded(dialog);
+            QMetaObject::invokeMethod(
+                dialog,
+                [guarded, want] {
+                    if (!guarded)
+                        return;
+                    if (!want.isEmpty()) {
+                        if (auto *name = guarded->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                            name->setText(want);
+                        else
+                            guarded->selectFile(want);
+                    }
+                    QMetaObject::invokeMethod(guarded, "accept", Qt::DirectConnection);
+                },
+                Qt::QueuedConnection);
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             if (box->objectName() == QLatin1String("dialog_replace_file")) {
                 replaceQuestion = box->text();

@@ -242,6 +242,7 @@ private slots:
     void restoreCompletesFromDevice_data();
     void restoreCompletesFromDevice();
     void backupRestoreRoundTrip();
+    void textsTheDeviceReportsInPart();
     void backupLoadsInTheWindow();
     void helpAndVersion();
     void keysListLayoutsInButtonOrder();
@@ -1174,6 +1175,46 @@ void TestCtl::restoreCompletesFromDevice()
     }
     QCOMPARE(a.device.record().encode(), want.encode());
     QCOMPARE(a.device.record().umd[2].text, want.umd[2].text); // the device holds the text itself
+}
+
+// A UMD text outside Latin-1 goes out as typed; the device reports the low
+// byte of each character. What the programs print is those bytes, marked,
+// never the text guessed back.
+void TestCtl::textsTheDeviceReportsInPart()
+{
+    const QString text = QString::fromUtf8("\xe6\xbc\x94\xe6\x92\xad\xe5\xae\xa4 2"); // U+6F14 U+64AD U+5BA4
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+
+    // set: the text itself leaves, and the read-back counts the low bytes as agreeing.
+    Run r = ctl({"set", "127.0.0.2", QStringLiteral("umd.2.text=") + text});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QVERIFY(a.commandsAfterQuiet(3).contains(frame1Block(0x99, 1, hex("14 6f ad 64 a4 5b 20 00 32 00"))));
+    QCOMPARE(a.device.record().umd[1].text, text);
+
+    r = ctl({"show", "127.0.0.2"});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QVERIFY2(lines(r.out).contains(QStringLiteral("umd.2.text\t\\x14\xad\xa4 2  (low bytes only: the device cannot "
+                                                  "report this text back)")),
+             qPrintable(r.out));
+    r = ctl({"show", "127.0.0.2", "--json"});
+    const QJsonObject shown = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(shown.value("umd.2.text").toString(), QString::fromLatin1("\x14\xad\xa4 2"));
+    QCOMPARE(shown.value("not_read_back").toArray(), QJsonArray{"umd.2.text"});
+
+    const QString backup = dir.filePath(QStringLiteral("b.ini"));
+    r = ctl({"backup", "127.0.0.2", backup});
+    QVERIFY2(r.code == 0 && r.err.contains(QStringLiteral("umd.2.text: the device reports only the low byte")),
+             qPrintable(describe(r)));
+
+    // A file holding the text agrees with the device: no difference, but said.
+    const QString file = dir.filePath(QStringLiteral("f.ini"));
+    QVERIFY(writeBytes(file, "[Page_Overlay]\nUmd_Char_Line_2=" + text.toUtf8() + "\n"));
+    r = ctl({"diff", "127.0.0.2", file});
+    QVERIFY2(r.code == 0 && r.out.isEmpty() && r.err.contains(QStringLiteral("umd.2.text: the device reports only")),
+             qPrintable(describe(r)));
 }
 
 void TestCtl::backupRestoreRoundTrip()
