@@ -226,6 +226,7 @@ int runApply(Context &c)
         }
         const bool whole = changes.size() > MaxSingleCommands;
         if (dryRun) {
+            o.code = DeviceSession::WouldChange;
             if (whole)
                 o.notes << QStringLiteral("would send one whole-settings record (%1 settings differ)").arg(changes.size());
             for (const DeviceState::Change &d : changes)

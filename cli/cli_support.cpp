@@ -155,8 +155,8 @@ bool oneDevice(const Context &c, const QVector<Target> &targets)
 
 int worst(const QVector<int> &codes)
 {
-    static const int order[] = {DeviceSession::Ok, DeviceSession::Differs, DeviceSession::NoAnswer,
-                                DeviceSession::Failed, DeviceSession::BadInput};
+    static const int order[] = {DeviceSession::Ok, DeviceSession::WouldChange, DeviceSession::Differs,
+                                DeviceSession::NoAnswer, DeviceSession::Failed, DeviceSession::BadInput};
     int rank = 0;
     for (const int code : codes)
         for (int i = 0; i < int(std::size(order)); ++i)
@@ -180,6 +180,8 @@ const char *statusWord(int code)
         return "no-answer";
     case DeviceSession::Differs:
         return "differs";
+    case DeviceSession::WouldChange:
+        return "would-change";
     }
     return "failed";
 }
@@ -194,6 +196,11 @@ QJsonObject deviceJson(const Target &t, int code)
                        {QStringLiteral("result"), QLatin1String(statusWord(code))}};
 }
 
+int exitCode(int result)
+{
+    return result == DeviceSession::WouldChange ? 1 : result;
+}
+
 int report(const Context &c, const QVector<Target> &targets, const QVector<Outcome> &outcomes)
 {
     QVector<int> codes;
@@ -203,7 +210,7 @@ int report(const Context &c, const QVector<Target> &targets, const QVector<Outco
         codes << o.code;
         if (c.json) {
             QJsonObject object = deviceJson(targets.at(i), o.code);
-            object.insert(QStringLiteral("exit"), o.code);
+            object.insert(QStringLiteral("exit"), exitCode(o.code));
             object.insert(QStringLiteral("notes"), QJsonArray::fromStringList(o.notes));
             object.insert(QStringLiteral("problems"), QJsonArray::fromStringList(o.problems));
             list << object;
@@ -223,7 +230,7 @@ int report(const Context &c, const QVector<Target> &targets, const QVector<Outco
     if (c.json)
         out() << QJsonDocument(list).toJson(QJsonDocument::Indented);
     out().flush();
-    return worst(codes);
+    return exitCode(worst(codes));
 }
 
 QString portFailure(const Vanto7356_workdata &link)

@@ -23,7 +23,9 @@ struct FoundDevice {
 class DeviceSession
 {
 public:
-    enum Result { Ok = 0, Failed = 1, BadInput = 2, NoAnswer = 3, Differs = 4 };
+    // WouldChange: a dry run found something to send; it leaves as 1, as
+    // diff(1) has a difference.
+    enum Result { Ok = 0, Failed = 1, BadInput = 2, NoAnswer = 3, Differs = 4, WouldChange = 5 };
 
     // Lists the devices that answer within timeoutMs; no targets: the
     // library's own (the broadcast address).

@@ -149,7 +149,7 @@ run 2 diff 10.66.1.10 "$work/bad.ini"
 
 echo "# apply: only what differs; few one by one, many as one record; --dry-run sends nothing"
 before=$(commands 10.66.1.10)
-run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.10 --dry-run
+run 1 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.10 --dry-run
 says "$work/out" "would set layout=input1-left-three-right"
 [ "$(commands 10.66.1.10)" = "$before" ] || { echo "FAIL: --dry-run sent a command"; failures=$((failures + 1)); }
 run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.10

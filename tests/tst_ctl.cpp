@@ -243,6 +243,7 @@ private slots:
     void restoreCompletesFromDevice();
     void backupRestoreRoundTrip();
     void textsTheDeviceReportsInPart();
+    void dryRunSaysWhatWouldChange();
     void backupLoadsInTheWindow();
     void helpAndVersion();
     void keysListLayoutsInButtonOrder();
@@ -1215,6 +1216,44 @@ void TestCtl::textsTheDeviceReportsInPart()
     r = ctl({"diff", "127.0.0.2", file});
     QVERIFY2(r.code == 0 && r.out.isEmpty() && r.err.contains(QStringLiteral("umd.2.text: the device reports only")),
              qPrintable(describe(r)));
+}
+
+// A dry run that finds something to send says "would-change" and exits 1,
+// as diff does; a device that matches the file is "ok". Nothing is sent.
+void TestCtl::dryRunSaysWhatWouldChange()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("f.ini"));
+    QVERIFY(writeBytes(file, "[Page_Scale]\nOutput_Layouts=3\n"));
+    Sim a(DeviceAddress);
+    Sim b(QHostAddress(QStringLiteral("127.0.0.5")));
+    QVERIFY(a.started && b.started);
+    SettingsRecord matching = b.device.record();
+    matching.layoutMode = 3;
+    QVERIFY(b.setRecord(matching));
+
+    for (const bool json : {false, true}) {
+        QStringList args{"apply", file, "127.0.0.2", "127.0.0.5", "--dry-run"};
+        if (json)
+            args << "--json";
+        const Run r = ctl(args);
+        QVERIFY2(r.code == 1, qPrintable(describe(r)));
+        if (json) {
+            const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).array();
+            QCOMPARE(list.size(), 2);
+            QCOMPARE(list.at(0).toObject().value("result").toString(), QStringLiteral("would-change"));
+            QCOMPARE(list.at(0).toObject().value("exit").toInt(), 1);
+            QCOMPARE(list.at(1).toObject().value("result").toString(), QStringLiteral("ok"));
+            QCOMPARE(list.at(1).toObject().value("exit").toInt(), 0);
+        } else {
+            QVERIFY2(r.out.contains(QStringLiteral("127.0.0.2\tQUAD SPLIT\twould-change\twould set layout=")),
+                     qPrintable(r.out));
+        }
+    }
+    for (Sim *s : {&a, &b})
+        for (const QByteArray &f : s->commandsAfterQuiet())
+            QCOMPARE(f, readAllRequest());
 }
 
 void TestCtl::backupRestoreRoundTrip()
