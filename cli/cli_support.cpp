@@ -44,6 +44,28 @@ QString Target::notFound(int scanTimeoutMs) const
     return QStringLiteral("no device named '%1' answered within %2 ms").arg(given).arg(scanTimeoutMs);
 }
 
+namespace {
+
+// The expected devices the call does not name yet go to its end; a device
+// named or found that the list lacks is marked.
+void addExpected(const Context &c, QVector<Target> *targets)
+{
+    if (!c.expecting)
+        return;
+    for (Target &t : *targets)
+        t.unexpected = t.ip && std::none_of(c.expected.cbegin(), c.expected.cend(),
+                                            [&t](const ExpectedDevice &e) { return e.ip == t.ip; });
+    for (const ExpectedDevice &e : c.expected) {
+        const bool named = std::any_of(targets->cbegin(), targets->cend(),
+                                       [&e](const Target &t) { return t.ip == e.ip; });
+        if (!named)
+            targets->append(Target{QHostAddress(e.ip).toString(), e.ip,
+                                   {ValueCodes::DeviceId4, ValueCodes::DeviceId5}, e.name});
+    }
+}
+
+} // namespace
+
 int resolveTargets(Context &c, const QStringList &devices, QVector<Target> *targets)
 {
     targets->clear();
@@ -66,12 +88,13 @@ int resolveTargets(Context &c, const QStringList &devices, QVector<Target> *targ
             }
             targets->append(Target{d.address, d.ip, {d.id[0], d.id[1]}, d.name});
         }
+        addExpected(c, targets);
         if (targets->isEmpty())
             return fail(DeviceSession::NoAnswer,
                         QStringLiteral("no device answered within %1 ms").arg(c.scanTimeout()));
         return 0;
     }
-    if (devices.isEmpty())
+    if (devices.isEmpty() && !c.expecting)
         return fail(DeviceSession::BadInput, QStringLiteral("no DEVICE given (or --all)"));
 
     QStringList names;
@@ -133,6 +156,7 @@ int resolveTargets(Context &c, const QStringList &devices, QVector<Target> *targ
             unique << t;
     }
     *targets = unique;
+    addExpected(c, targets);
     return 0;
 }
 
@@ -191,9 +215,12 @@ const char *statusWord(int code)
 QJsonObject deviceJson(const Target &t, int code)
 {
     const QString name = t.ip ? t.name : t.given;
-    return QJsonObject{{QStringLiteral("address"), t.ip ? QJsonValue(t.address()) : QJsonValue()},
+    QJsonObject object{{QStringLiteral("address"), t.ip ? QJsonValue(t.address()) : QJsonValue()},
                        {QStringLiteral("name"), name.isEmpty() ? QJsonValue() : QJsonValue(name)},
                        {QStringLiteral("result"), QLatin1String(statusWord(code))}};
+    if (t.unexpected)
+        object.insert(QStringLiteral("expected"), false);
+    return object;
 }
 
 int exitCode(int result)
@@ -283,10 +310,18 @@ int readTargets(const Context &c, DeviceFleet &fleet, QVector<Target> &targets,
     return 0;
 }
 
+void tellUnexpected(const QVector<Target> &targets)
+{
+    for (const Target &t : targets)
+        if (t.unexpected)
+            tell(QStringLiteral("%1 answers but is not on the expected list").arg(t.label()));
+}
+
 int readDevices(Context &c, const QStringList &devices, Readings *r)
 {
     if (const int code = resolveTargets(c, devices, &r->targets))
         return code;
+    tellUnexpected(r->targets);
     DeviceFleet fleet(fleetMembers(r->targets));
     return readTargets(c, fleet, r->targets, &r->reports, &r->outcomes);
 }

@@ -5,6 +5,7 @@
 
 #include "device_fleet.h"
 #include "device_session.h"
+#include "expected_devices.h"
 #include "settings_record.h"
 
 #include <QCommandLineParser>
@@ -34,6 +35,8 @@ struct Context {
     bool all = false;             // --all: every device a scan finds
     bool yes = false;             // --yes: --all may change devices
     bool json = false;            // --json
+    bool expecting = false;       // --expect: the devices below must answer
+    QVector<ExpectedDevice> expected = {};
 
     bool isSet(const char *option) const { return parser.isSet(QString::fromLatin1(option)); }
     QString value(const char *option) const { return parser.value(QString::fromLatin1(option)); }
@@ -47,6 +50,7 @@ struct Target {
     quint32 ip = 0;     // 0: a name that no scan found
     quint8 id[2] = {0, 0};
     QString name;       // as the scan listed it or the device reports it
+    bool unexpected = false; // answered, but --expect does not list it
 
     QString address() const { return ip ? QHostAddress(ip).toString() : given; }
     QString label() const;  // "10.0.0.5 (STUDIO_A)"
@@ -55,7 +59,9 @@ struct Target {
 };
 
 // The devices of a call: the DEVICE arguments, or with --all every device
-// a scan finds (in address order). Every address is read and checked before
+// a scan finds (in address order); with --expect, every expected device
+// besides (a silent one is a device that does not answer), and a device
+// found that the list lacks is marked unexpected. Every address is read and checked before
 // anything is sent: one bad DEVICE refuses the whole call. A name no scan
 // finds stays in the list without an address (it does not answer). 0, or the
 // exit code with the reason told.
@@ -114,6 +120,9 @@ struct Readings {
     QVector<std::optional<StatusReport>> reports;
     QVector<Outcome> outcomes;
 };
+
+// Tells on stderr of every device the --expect list lacks.
+void tellUnexpected(const QVector<Target> &targets);
 
 // Resolves the DEVICEs (or --all) and reads every one of them once.
 int readDevices(Context &c, const QStringList &devices, Readings *r);

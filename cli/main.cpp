@@ -30,6 +30,7 @@ enum Option {
     Csv = 1 << 7,
     Watching = 1 << 8, // --interval, --count
     File = 1 << 9,
+    Expect = 1 << 10, // --expect FILE: the devices that must answer
 };
 
 struct CommandInfo {
@@ -50,7 +51,7 @@ const CommandInfo Commands[] = {
     {"inventory", "inventory [DEVICE... | --all] [--json | --csv]",
      "One row per device: name, address, firmware, output format, layout and whether it answered. Without "
      "DEVICEs: every device a scan finds.",
-     Address | Timeout | Json | Csv | All, 0, -1, runInventory},
+     Address | Timeout | Json | Csv | All | Expect, 0, -1, runInventory},
     {"show", "show DEVICE... | --all [--json]", "Reads every setting of the devices and prints it.",
      Address | Timeout | Json | All, 1, -1, runShow},
     {"set", "set DEVICE... | --all --yes  KEY=VALUE... [--no-verify] [--json]",
@@ -61,7 +62,7 @@ const CommandInfo Commands[] = {
     {"backup", "backup DEVICE FILE | backup DEVICE... | --all DIR [--json]",
      "Reads the devices' settings and writes them in the settings file format: to FILE, or one file per device "
      "in DIR named from the device's name and address.",
-     Address | Timeout | All | Json, 2, -1, runBackup},
+     Address | Timeout | All | Json | Expect, 2, -1, runBackup},
     {"diff", "diff DEVICE... | --all FILE [--json]",
      "Lists the settings whose values differ between the devices and FILE: KEY<TAB>DEVICE VALUE<TAB>FILE VALUE. "
      "Exit code 0 when none differ, 1 when some do.",
@@ -89,12 +90,12 @@ const CommandInfo Commands[] = {
     {"watch", "watch DEVICE... | --all [--interval S] [--count N] [--json]",
      "Reads the devices every S seconds (default 5) and prints a line for every change: a setting, 'not "
      "answering', 'answering again'. Runs until Ctrl-C (exit 0) or N rounds.",
-     Address | Timeout | Json | All | Watching, 1, -1, runWatch},
+     Address | Timeout | Json | All | Watching | Expect, 1, -1, runWatch},
     {"check", "check DEVICE... | --all [--file FILE]",
      "Reads the devices once and prints one line as monitoring plug-ins do. Exit code 0 OK (every device answers "
      "and matches FILE), 1 WARNING (one differs from FILE), 2 CRITICAL (one does not answer), 3 UNKNOWN "
      "(bad arguments or FILE, nothing read).",
-     Address | Timeout | All | File, 1, -1, runCheck},
+     Address | Timeout | All | File | Expect, 1, -1, runCheck},
 };
 
 QString generalHelp()
@@ -154,6 +155,12 @@ int runCommand(const CommandInfo &info, const QStringList &arguments)
     add(Watching, {QStringLiteral("count"), QStringLiteral("Stop after N rounds."), QStringLiteral("N")});
     add(File, {QStringLiteral("file"), QStringLiteral("Also compare every device with this settings file."),
                QStringLiteral("FILE")});
+    add(Expect, {QStringLiteral("expect"),
+                 QStringLiteral("The devices that must answer: a list as inventory --csv writes it (an \"address\" "
+                                "column, a \"name\" one), or a folder of backups. Each is asked besides the DEVICEs "
+                                "(or --all); one that does not answer counts as such, and a device that answers "
+                                "but is not listed is named."),
+                 QStringLiteral("FILE")});
     add(Verify, {QStringLiteral("no-verify"),
                  QStringLiteral("Send without reading the devices back afterwards (exit code 0 once sent). "
                                 "Each device must still answer before anything is sent.")});
@@ -173,7 +180,9 @@ int runCommand(const CommandInfo &info, const QStringList &arguments)
     c.all = (info.options & All) && parser.isSet(QStringLiteral("all"));
     c.yes = (info.options & Yes) && parser.isSet(QStringLiteral("yes"));
     c.json = (info.options & Json) && parser.isSet(QStringLiteral("json"));
-    const int minArgs = c.all ? qMax(0, info.minArgs - 1) : info.minArgs;
+    // The expected list names devices as --all finds them: one DEVICE fewer.
+    const bool expecting = (info.options & Expect) && parser.isSet(QStringLiteral("expect"));
+    const int minArgs = (c.all || expecting) ? qMax(0, info.minArgs - 1) : info.minArgs;
     if (c.args.size() < minArgs || (info.maxArgs >= 0 && c.args.size() > info.maxArgs))
         return fail(DeviceSession::BadInput, QStringLiteral("usage: qx7316ctl %1").arg(QLatin1String(info.usage)));
     if (c.json && (info.options & Csv) && c.isSet("csv"))
@@ -187,6 +196,12 @@ int runCommand(const CommandInfo &info, const QStringList &arguments)
                 return fail(r, error);
             c.targets << address;
         }
+    }
+    if (expecting) {
+        QString error;
+        if (const int r = readExpected(parser.value(QStringLiteral("expect")), &c.expected, &error))
+            return fail(r, error);
+        c.expecting = true;
     }
     if ((info.options & Timeout) && parser.isSet(QStringLiteral("timeout"))) {
         bool ok = false;

@@ -376,11 +376,19 @@ int runCheck(Context &c)
         if (!keys.isEmpty())
             differing << QStringLiteral("%1 differs in %2").arg(targets.at(i).label(), keys.join(QLatin1String(", ")));
     }
+    // Answering, but not on the --expect list: a device someone added or moved.
+    QStringList unexpected;
+    for (const Target &t : targets)
+        if (t.unexpected)
+            unexpected << t.label();
+    if (!unexpected.isEmpty())
+        differing << QStringLiteral("not expected: %1").arg(unexpected.join(QLatin1String(", ")));
     const int answering = targets.size() - silent.size();
-    const QString perf = QStringLiteral(" | answering=%1;;;0;%2 differing=%3;;;0;%2")
+    const QString perf = QStringLiteral(" | answering=%1;;;0;%2 differing=%3;;;0;%2 unexpected=%4;;;0;%2")
                              .arg(answering)
                              .arg(targets.size())
-                             .arg(differing.size());
+                             .arg(differing.size() - (unexpected.isEmpty() ? 0 : 1))
+                             .arg(unexpected.size());
     if (!silent.isEmpty()) {
         out() << "QX7316 CRITICAL - not answering: " << silent.join(QLatin1String(", "))
               << (differing.isEmpty() ? QString() : QLatin1String("; ") + differing.join(QLatin1String("; "))) << perf
@@ -461,6 +469,7 @@ int runWatch(Context &c)
     QVector<Target> targets;
     if (const int r = resolveTargets(c, c.args, &targets))
         return r;
+    tellUnexpected(targets);
     DeviceFleet fleet(fleetMembers(targets));
     const QString portProblem = portFailure(fleet.link());
     if (!portProblem.isEmpty())

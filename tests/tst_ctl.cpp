@@ -244,6 +244,8 @@ private slots:
     void backupRestoreRoundTrip();
     void textsTheDeviceReportsInPart();
     void dryRunSaysWhatWouldChange();
+    void expectedDevices_data();
+    void expectedDevices();
     void backupLoadsInTheWindow();
     void helpAndVersion();
     void keysListLayoutsInButtonOrder();
@@ -1254,6 +1256,85 @@ void TestCtl::dryRunSaysWhatWouldChange()
     for (Sim *s : {&a, &b})
         for (const QByteArray &f : s->commandsAfterQuiet())
             QCOMPARE(f, readAllRequest());
+}
+
+// --expect names the devices that must answer: one that does not is a
+// device that does not answer, one that answers but is not listed is named.
+// 127.0.0.2 and 127.0.0.5 answer; the list holds 127.0.0.2 and the silent
+// 127.0.0.3, as inventory --csv wrote it (a name with a comma and one like a
+// formula included).
+void TestCtl::expectedDevices_data()
+{
+    QTest::addColumn<QStringList>("args"); // LIST and DIR replaced
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("says"); // on stdout
+
+    const QStringList all{"--all", "--address", "127.0.0.2", "--address", "127.0.0.5", "--expect", "LIST"};
+    QTest::newRow("check --all") << QStringList{"check"} + all << 2
+                                 << QStringList{"QX7316 CRITICAL - not answering: 127.0.0.3 (=Dead, spare)",
+                                                "not expected: 127.0.0.5 (QUAD SPLIT)"};
+    QTest::newRow("check, the list alone") << QStringList{"check", "--expect", "LIST"} << 2
+                                           << QStringList{"QX7316 CRITICAL - not answering: 127.0.0.3"};
+    QTest::newRow("check, the list's devices answer") << QStringList{"check", "127.0.0.2", "--expect", "LIST2"} << 0
+                                                      << QStringList{"QX7316 OK - 1 device answers"};
+    QTest::newRow("check, one answers unlisted") << QStringList{"check", "127.0.0.2", "127.0.0.5", "--expect", "LIST2"}
+                                                 << 1
+                                                 << QStringList{"QX7316 WARNING - not expected: 127.0.0.5 (QUAD SPLIT)"};
+    QTest::newRow("inventory --all") << QStringList{"inventory"} + all << 3
+                                     << QStringList{"127.0.0.3", "127.0.0.5"};
+    QTest::newRow("backup --all") << QStringList{"backup"} + all + QStringList{"DIR"} << 3
+                                  << QStringList{"127.0.0.3\t=Dead, spare\tno-answer"};
+    QTest::newRow("watch --all") << QStringList{"watch", "--count", "1"} + all << 0
+                                 << QStringList{"127.0.0.3\t=Dead, spare\tnot answering"};
+    QTest::newRow("a folder of backups") << QStringList{"check", "--all", "--address", "127.0.0.2", "--address",
+                                                        "127.0.0.5", "--expect", "BACKUPS"}
+                                         << 1 << QStringList{"QX7316 WARNING - not expected: 127.0.0.5"};
+    QTest::newRow("a refused address in the list") << QStringList{"inventory", "--expect", "BAD"} << 2 << QStringList();
+}
+
+void TestCtl::expectedDevices()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QStringList, says);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Sim a(DeviceAddress);
+    Sim b(QHostAddress(QStringLiteral("127.0.0.5")));
+    QVERIFY(a.started && b.started);
+
+    // The list as inventory --csv writes it, with the silent device added.
+    const Run inventory = ctl({"inventory", "127.0.0.2", "--csv"});
+    QVERIFY2(inventory.code == 0, qPrintable(describe(inventory)));
+    const QString list = dir.filePath(QStringLiteral("list.csv"));
+    QVERIFY(writeBytes(list, inventory.out.toUtf8() + "\"'=Dead, spare\",127.0.0.3,,,,no\n"));
+    const QString list2 = dir.filePath(QStringLiteral("list2.csv"));
+    QVERIFY(writeBytes(list2, inventory.out.toUtf8()));
+    const QString bad = dir.filePath(QStringLiteral("bad.csv"));
+    QVERIFY(writeBytes(bad, "name,address\nGroup,224.0.0.1\n"));
+    const QString backups = dir.filePath(QStringLiteral("backups"));
+    QVERIFY(QDir().mkpath(backups));
+    const Run backup = ctl({"backup", "127.0.0.2", backups});
+    QVERIFY2(backup.code == 0, qPrintable(describe(backup)));
+    args.replaceInStrings(QStringLiteral("LIST2"), list2);
+    args.replaceInStrings(QStringLiteral("LIST"), list);
+    args.replaceInStrings(QStringLiteral("BAD"), bad);
+    args.replaceInStrings(QStringLiteral("BACKUPS"), backups);
+    args.replaceInStrings(QStringLiteral("DIR"), dir.filePath(QStringLiteral("out")));
+    a.frames.clear();
+    b.frames.clear();
+
+    const Run r = ctl(args + QStringList{"--timeout", "500"});
+    QVERIFY2(r.code == code, qPrintable(describe(r)));
+    for (const QString &s : says)
+        QVERIFY2(r.out.contains(s), qPrintable(describe(r)));
+    if (!says.isEmpty() && args.first() != QLatin1String("check") && args.contains(QStringLiteral("127.0.0.5")))
+        QVERIFY2(r.err.contains(QStringLiteral("127.0.0.5 (QUAD SPLIT) answers but is not on the expected list")),
+                 qPrintable(describe(r)));
+    if (code == 2 && says.isEmpty()) {
+        QVERIFY2(r.err.contains(QStringLiteral("bad.csv, line 2")), qPrintable(describe(r)));
+        QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>()); // nothing asked
+    }
 }
 
 void TestCtl::backupRestoreRoundTrip()
