@@ -113,6 +113,16 @@ private:
     mode_t old;
 };
 
+// Loads `content` from a file of its own, with fixtureRecord() as the
+// device's settings, so that a missing key is no reason to refuse it.
+bool loadBytes(const QByteArray &content, SettingsFile::LoadResult *result)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    const SettingsRecord device = fixtureRecord();
+    return dir.isValid() && writeBytes(path, content) && SettingsFile::load(path, &device, result);
+}
+
 // What a file changes on the record it is completed from.
 using RecordChange = std::function<void(SettingsRecord &)>;
 
@@ -311,13 +321,8 @@ void TestSettingsFile::typedValuesRefusedBeforeReading()
     QFETCH(QString, key);
     QFETCH(int, line);
     QFETCH(QString, text);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("s.ini"));
-    QVERIFY(writeBytes(path, content));
-    const SettingsRecord device = fixtureRecord();
     SettingsFile::LoadResult result;
-    const bool loaded = SettingsFile::load(path, &device, &result);
+    const bool loaded = loadBytes(content, &result);
     if (!line) {
         QVERIFY2(loaded, qPrintable(result.error));
         QCOMPARE(result.record.umd[1].text, text);
@@ -463,14 +468,9 @@ void TestSettingsFile::loadRefusesBadValues()
     QFETCH(QString, value);
     QFETCH(int, line);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("s.ini"));
-    QVERIFY(writeBytes(path, content));
-    // With the device's settings known, so that a missing key is no reason.
-    const SettingsRecord device = fixtureRecord();
     SettingsFile::LoadResult result;
-    QVERIFY(!SettingsFile::load(path, &device, &result));
+    QVERIFY(!loadBytes(content, &result));
+    QVERIFY(!result.error.isEmpty());
     QVERIFY2(result.error.contains(QStringLiteral("line %1: %2=%3 ").arg(line).arg(key, value)),
              qPrintable(result.error));
     QVERIFY2(result.errorChinese.contains(QStringLiteral("第 %1 行：%2=%3 ").arg(line).arg(key, value)),
