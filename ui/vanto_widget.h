@@ -21,8 +21,6 @@
 class Vanto7356_workdata;
 class QButtonGroup;
 class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -150,7 +148,7 @@ private slots:
 
 private:
     // The widgets of one input on every page, so that what the form repeats
-    // four times is written once. Its preview window is the preview's.
+    // four times is written once. The preview's widgets are QuadPreview's.
     struct InputRow {
         QComboBox *umdEnable, *umdPosition, *umdTextColor, *umdBackgroundColor;
         QLineEdit *umdText;
@@ -278,7 +276,7 @@ private:
     QButtonGroup *btnGrp = nullptr;
     QButtonGroup *btnGrpMode = nullptr;
     std::array<std::array<QIcon, 2>, ValueCodes::LayoutModeCount> mode_icons; // off, on; loaded when first shown
-    std::unique_ptr<QuadPreview> preview;
+    std::unique_ptr<QuadPreview> preview; // the only code that touches the preview's widgets
     bool switching_language = false;
     bool loading_settings = false;
     bool applying_report = true; // nothing is sent before the first report
