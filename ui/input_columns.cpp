@@ -21,24 +21,24 @@ QStringList chinese(const char *const (&texts)[N])
 // In the order the language switch keeps the lists and the pages show them.
 const QVector<Vanto_Widget::ColumnUi> &Vanto_Widget::column_table()
 {
+    using P = QuadPreview::Colour;
     static const QVector<ColumnUi> table = {
-        {Column::UmdEnable, &InputRow::umdEnable, nullptr, true, nullptr, false, chinese(Languages::OnOffZh)},
-        {Column::UmdPosition, &InputRow::umdPosition, nullptr, false, nullptr, false, chinese(Languages::ThreePositionsZh)},
-        {Column::UmdTextColor, &InputRow::umdTextColor, nullptr, false, &Vanto_Widget::umd_text_color, false,
+        {Column::UmdEnable, &InputRow::umdEnable, nullptr, true, P::None, chinese(Languages::OnOffZh)},
+        {Column::UmdPosition, &InputRow::umdPosition, nullptr, false, P::None, chinese(Languages::ThreePositionsZh)},
+        {Column::UmdTextColor, &InputRow::umdTextColor, nullptr, false, P::UmdText, chinese(Languages::ColorsZh)},
+        {Column::UmdBackgroundColor, &InputRow::umdBackgroundColor, nullptr, false, P::UmdBackground,
          chinese(Languages::ColorsZh)},
-        {Column::UmdBackgroundColor, &InputRow::umdBackgroundColor, nullptr, false,
-         &Vanto_Widget::umd_background_color, true, chinese(Languages::ColorsZh)},
-        {Column::UmdText, nullptr, &InputRow::umdText, false, nullptr, false, {}},
-        {Column::MeterEnable, &InputRow::meterEnable, nullptr, true, nullptr, false, chinese(Languages::OnOffZh)},
-        {Column::MeterPosition, &InputRow::meterPosition, nullptr, false, nullptr, false, chinese(Languages::TwoPositionsZh)},
-        {Column::MeterChannel, &InputRow::meterChannel, nullptr, false, nullptr, false, chinese(Languages::ChannelsZh)},
-        {Column::StatusEnable, &InputRow::statusEnable, nullptr, true, nullptr, false, chinese(Languages::OnOffZh)},
-        {Column::StatusPosition, &InputRow::statusPosition, nullptr, false, nullptr, false,
+        {Column::UmdText, nullptr, &InputRow::umdText, false, P::None, {}},
+        {Column::MeterEnable, &InputRow::meterEnable, nullptr, true, P::None, chinese(Languages::OnOffZh)},
+        {Column::MeterPosition, &InputRow::meterPosition, nullptr, false, P::None, chinese(Languages::TwoPositionsZh)},
+        {Column::MeterChannel, &InputRow::meterChannel, nullptr, false, P::None, chinese(Languages::ChannelsZh)},
+        {Column::StatusEnable, &InputRow::statusEnable, nullptr, true, P::None, chinese(Languages::OnOffZh)},
+        {Column::StatusPosition, &InputRow::statusPosition, nullptr, false, P::None,
          chinese(Languages::ThreePositionsZh)},
-        {Column::StatusTextColor, &InputRow::statusTextColor, nullptr, false, &Vanto_Widget::status_text_color,
-         false, chinese(Languages::ColorsZh)},
-        {Column::StatusBackgroundColor, &InputRow::statusBackgroundColor, nullptr, false,
-         &Vanto_Widget::status_background_color, true, chinese(Languages::ColorsZh)},
+        {Column::StatusTextColor, &InputRow::statusTextColor, nullptr, false, P::StatusText,
+         chinese(Languages::ColorsZh)},
+        {Column::StatusBackgroundColor, &InputRow::statusBackgroundColor, nullptr, false, P::StatusBackground,
+         chinese(Languages::ColorsZh)},
     };
     return table;
 }

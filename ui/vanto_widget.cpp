@@ -42,14 +42,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     ui->label_language->setStyleSheet(Look::Caption);
     ui->label_version->setStyleSheet(Look::Caption);
     ui->label_version->setText(QString::fromUtf8(Languages::VersionEn));
-    for (const InputRow &row : rows) {
-        row.osdLabel->setStyleSheet(Look::PreviewText);
-    }
-    for (const InputRow &row : rows) {
-        row.umdLabel->setStyleSheet(Look::PreviewText);
-        row.umdLabel->setToolTip(row.umdLabel->text());
-        row.meterLabel->setStyleSheet(Look::PreviewMeter);
-    }
+    setup_preview();
 
     setup_look();
 
@@ -193,7 +186,6 @@ void Vanto_Widget::build_rows()
 {
     for (int n = 1; n <= int(rows.size()); ++n) {
         auto list = [this, n](const char *pattern) { return inputWidget<QComboBox>(this, pattern, n); };
-        auto label = [this, n](const char *pattern) { return inputWidget<QLabel>(this, pattern, n); };
         rows[size_t(n - 1)] = InputRow{
             list("comboBox_page3_umd_enable_%1"), list("comboBox_page3_position_%1"),
             list("comboBox_page3_text_color_%1"), list("comboBox_page3_background_color_%1"),
@@ -201,10 +193,20 @@ void Vanto_Widget::build_rows()
             list("comboBox_page4_meter_enable_%1"), list("comboBox_page4_position_%1"),
             list("comboBox_page4_channel_%1"),
             list("comboBox_page5_status_enable_%1"), list("comboBox_page5_position_%1"),
-            list("comboBox_page5_text_color_%1"), list("comboBox_page5_background_color_%1"),
-            inputWidget<QGroupBox>(this, "g_sdi%1", n), label("label_umd_char%1"), label("label_osd_%1"),
-            label("label_audio_meter_%1")};
+            list("comboBox_page5_text_color_%1"), list("comboBox_page5_background_color_%1")};
     }
+}
+
+void Vanto_Widget::setup_preview()
+{
+    std::array<QuadPreview::Window, 4> windows;
+    for (int n = 1; n <= int(windows.size()); ++n) {
+        auto label = [this, n](const char *pattern) { return inputWidget<QLabel>(this, pattern, n); };
+        windows[size_t(n - 1)] = QuadPreview::Window{inputWidget<QGroupBox>(this, "g_sdi%1", n),
+                                                     label("label_umd_char%1"), label("label_osd_%1"),
+                                                     label("label_audio_meter_%1")};
+    }
+    preview = std::make_unique<QuadPreview>(ui->groupBox, windows);
 }
 
 void Vanto_Widget::setup_look()

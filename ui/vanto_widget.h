@@ -8,10 +8,12 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "device_settings.h"
 #include "fourscren.h"
+#include "quad_preview.h"
 #include "scan_addresses.h"
 #include "settings_record.h"
 #include "value_codes.h"
@@ -19,8 +21,6 @@
 class Vanto7356_workdata;
 class QButtonGroup;
 class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -147,19 +147,18 @@ private slots:
     void on_comboBox_page2_switch_source_currentIndexChanged(int index);
 
 private:
-    // The widgets of one input, on every page and in the preview, so that
-    // what the form repeats four times is written once.
+    // The widgets of one input on every page, so that what the form repeats
+    // four times is written once. The preview's widgets are QuadPreview's.
     struct InputRow {
         QComboBox *umdEnable, *umdPosition, *umdTextColor, *umdBackgroundColor;
         QLineEdit *umdText;
         QComboBox *meterEnable, *meterPosition, *meterChannel;
         QComboBox *statusEnable, *statusPosition, *statusTextColor, *statusBackgroundColor;
-        QGroupBox *window;
-        QLabel *umdLabel, *osdLabel, *meterLabel;
     };
 
     // Main window (vanto_widget.cpp)
     void build_rows();
+    void setup_preview();
     void setup_look();
     void show_main_panel(bool visible);
     bool listMaySend() const { return !applying_report && !loading_settings && !switching_language; }
@@ -201,36 +200,23 @@ private:
     void fill_function_lists(bool english);
     QVector<QComboBox *> language_kept_boxes() const;
 
-    // Output page and preview (pages/output_page.cpp, pages/quad_preview.cpp)
+    // Output page (pages/output_page.cpp); the preview itself is quad_preview.*.
     void setup_mode_buttons();
     void apply_border_enable(int index);
     void show_mode_buttons(int on);
     const QIcon &mode_icon(int id, bool lit);
-    // Style sheets of the preview. While a batch is open only the last
-    // sheet asked for each widget is kept, and set when the batch ends.
-    void set_style(QWidget *widget, const QString &style);
-    void flush_styles();
-    void compose_umd_style(int i);
-    void compose_status_style(int i);
-    void apply_border_style(bool windowsToo = true);
-    void clear_window_borders();
-    void arrange_preview(int mode);
-    // The UMD caption of window i + 1: set from the text, cut to its label.
-    void show_caption(int i, const QString &text);
     void show_umd_captions();
-    static QString input_name(int input); // "SDI 1" to "SDI 4"
 
     // The settings of one input, one row each: the link's column, its widget
-    // in the row, the Chinese items of its list, and for a colour the
-    // fragments the preview keeps (input_columns.cpp).
+    // in the row, the Chinese items of its list, and for a colour the one
+    // of the preview's label colours it paints (input_columns.cpp).
     using Column = DeviceSettings::InputColumnId;
     struct ColumnUi {
         Column id;
         QComboBox *InputRow::*list; // null for the UMD text
         QLineEdit *InputRow::*text; // the UMD text only
         bool enables;               // turns its overlay's other controls on and off
-        QString (Vanto_Widget::*fragments)[4]; // colour lists: the preview's fragments
-        bool background;            // a background colour, else a text colour
+        QuadPreview::Colour colour; // colour lists: what they paint in the preview
         QStringList chinese;
     };
     static const QVector<ColumnUi> &column_table();
@@ -290,13 +276,7 @@ private:
     QButtonGroup *btnGrp = nullptr;
     QButtonGroup *btnGrpMode = nullptr;
     std::array<std::array<QIcon, 2>, ValueCodes::LayoutModeCount> mode_icons; // off, on; loaded when first shown
-    QString umd_text_color[4];
-    QString umd_background_color[4];
-    QString status_text_color[4];
-    QString status_background_color[4];
-    QString border_color_name;
-    bool batching_styles = false;
-    QHash<QWidget *, QString> pending_styles;
+    std::unique_ptr<QuadPreview> preview; // the only code that touches the preview's widgets
     bool switching_language = false;
     bool loading_settings = false;
     bool applying_report = true; // nothing is sent before the first report

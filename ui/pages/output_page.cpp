@@ -1,7 +1,6 @@
 #include "vanto_widget.h"
 #include "ui_vanto_widget.h"
 
-#include "layout_geometry.h"
 #include "look.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
@@ -33,21 +32,10 @@ void Vanto_Widget::on_comboBox_page2_switch_source_currentIndexChanged(int index
 
 void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index)
 {
-    if (index >= 0 && index < 4)
-        border_color_name = QString::fromLatin1(Look::BorderColorNames[index]);
-    // Five widgets' sheets change with the colour: each is worked out once
-    // and set once (Qt re-polishes a subtree per sheet), and the preview
-    // shows the new colour before the command leaves.
-    const bool batch = !batching_styles;
-    batching_styles = true;
     // A report, a file or a language switch can set the colour while the
-    // border is off; the windows then stay without a border.
-    const bool off = ui->comboBox_page2_border_enable->currentIndex() == 0;
-    apply_border_style(!off);
-    if (off)
-        clear_window_borders();
-    if (batch)
-        flush_styles();
+    // border is off; the windows then stay without a border. The preview
+    // shows the new colour before the command leaves.
+    preview->setBorderColour(index, ui->comboBox_page2_border_enable->currentIndex() != 0);
     if (listMaySend())
         workdata->send_border_color(quint8(index));
 }
@@ -65,12 +53,9 @@ void Vanto_Widget::apply_border_enable(int index)
     // the change once more, and this slot would run itself without end.
     if (ui->comboBox_page2_border_enable->currentIndex() != index)
         ui->comboBox_page2_border_enable->setCurrentIndex(index);
-    if (index == 0) {
-        ui->comboBox_page2_border_color->setEnabled(false);
-        clear_window_borders();
-    } else if (index == 1) {
-        ui->comboBox_page2_border_color->setEnabled(true);
-        apply_border_style();
+    if (index == 0 || index == 1) {
+        ui->comboBox_page2_border_color->setEnabled(index == 1);
+        preview->setBorderOn(index == 1);
     }
 }
 
@@ -116,21 +101,24 @@ void Vanto_Widget::btnGrpMode_clicked(uint8_t idx)
     layout_mode = idx;
     show_mode_buttons(idx < ValueCodes::LayoutModeCount ? idx : -1);
 
-    // Windows 1 and 2 name the input they carry, replacing any text: in
-    // layouts 16 to 19 input 3 or 4 in the large window and 1 or 2 in the
-    // inset, elsewhere inputs 1 and 2. A report or a loaded file sets every
-    // caption once it is done.
-    if (!applying_report && !loading_settings) {
-        for (int window = 1; window <= 2; ++window) {
-            const int named = LayoutGeometry::namedInput(idx, window);
-            show_caption(window - 1, input_name(named ? named : window));
-        }
-    }
+    // Windows 1 and 2 name the input they carry, replacing any text. A
+    // report or a loaded file sets every caption once it is done.
+    if (!applying_report && !loading_settings)
+        preview->showInputNames(idx);
 
-    if (idx < ValueCodes::LayoutModeCount) {
-        arrange_preview(idx);
-    }
+    if (idx < ValueCodes::LayoutModeCount)
+        preview->showLayout(idx);
 
     if (textMaySend())
         workdata->send_layout_mode(idx);
+}
+
+// After a report, loaded defaults or a loaded file each window shows its
+// input's text, except where the layout names an input instead.
+void Vanto_Widget::show_umd_captions()
+{
+    std::array<QString, 4> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = rows[i].umdText->text();
+    preview->showCaptions(texts, layout_mode);
 }

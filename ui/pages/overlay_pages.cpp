@@ -3,10 +3,7 @@
 
 #include "action_texts.h"
 #include "input_guards.h"
-#include "look.h"
 #include "vanto7356_workdata.h"
-
-using DeviceSettings::Overlay;
 
 // One handler for every list of the three overlay pages: the display first,
 // then the command, if the sending gate is open.
@@ -26,22 +23,10 @@ void Vanto_Widget::columnChanged(Column id, int i, int index)
             QWidget *control = other.list ? static_cast<QWidget *>(row.*other.list) : row.*other.text;
             control->setEnabled(index == 1);
         }
-        QLabel *const label = link.overlay == Overlay::Umd     ? row.umdLabel
-                              : link.overlay == Overlay::Meter ? row.meterLabel
-                                                               : row.osdLabel;
-        label->setVisible(index == 1);
+        preview->showOverlay(i, link.overlay, index == 1);
     }
 
-    // A colour keeps its fragment for the preview label; an index that
-    // names no colour keeps the one stored.
-    if (c.fragments) {
-        if (index >= 0 && index < ValueCodes::ColorCount)
-            (this->*c.fragments)[i] = Look::colorFragment(index, c.background);
-        if (link.overlay == Overlay::Umd)
-            compose_umd_style(i);
-        else
-            compose_status_style(i);
-    }
+    preview->setColour(c.colour, i, index);
 
     if (listMaySend())
         link.send(*workdata, i, DeviceSettings::Value{index, QString()});
@@ -54,7 +39,7 @@ void Vanto_Widget::umdTextFinished(int i)
     if (!edit_end->endedByUser(row.umdText))
         return;
     const QString text = row.umdText->text();
-    show_caption(i, text);
+    preview->setCaption(i, text);
     if (textMaySend()) {
         DeviceSettings::column(Column::UmdText).send(*workdata, i, DeviceSettings::Value{0, text});
         row.umdText->setModified(false); // taken: no longer an unfinished edit

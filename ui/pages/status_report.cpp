@@ -25,7 +25,7 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     // The preview's sheets are set once, as they stand at the end: a report
     // changing both colours of a label, or the border's colour and switch,
     // would otherwise restyle the same widgets twice.
-    batching_styles = true;
+    preview->beginBatch();
     if (!user_is_editing(ui->lineEdit_page1_custom_name) && !heldGlobal(GlobalId::Name))
         show_text(ui->lineEdit_page1_custom_name, ValueCodes::displayName(r.deviceName));
     show_text(ui->lineEdit_page1_firmware_version, report->firmwareText());
@@ -55,7 +55,7 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     if (!heldGlobal(GlobalId::AudioSource))
         ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
     show_umd_captions();
-    flush_styles();
+    preview->endBatch();
     applying_report = false;
     device_shown = DeviceSettings::shownRecord(r);
     device_firmware = report->firmwareText();
