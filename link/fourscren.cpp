@@ -69,6 +69,18 @@ QList<QByteArray> FourScren::ExtractFrame(QByteArray &buffer, const char *data, 
     return FrameCodec::extractFrames(buffer, data, count);
 }
 
+bool FourScren::isListed(const DevEntry &entry)
+{
+    // The window has always left this product line's sibling out.
+    return !QByteArray::fromRawData(entry.name, entry.nameLength).contains("5862");
+}
+
+bool FourScren::sameAnswer(const DevEntry &a, const DevEntry &b)
+{
+    return a.address == b.address && a.nameLength == b.nameLength
+           && std::memcmp(a.name, b.name, size_t(a.nameLength)) == 0;
+}
+
 bool FourScren::isScanning() const
 {
     return answerWindow->isActive();
@@ -287,21 +299,17 @@ void FourScren::takeAnswer(const QByteArray &frame, const QHostAddress &sender)
         return;
     // A device that heard two requests of one scan (the limited and the
     // directed broadcast, say) answers twice alike: list it once.
-    const quint32 address = sender.toIPv4Address();
-    const int dash = frame.indexOf('-');
-    const int nameLength = qBound(0, dash - 18, MaxNameLength);
-    for (int i = 0; i < devCount; ++i)
-        if (devs[i].address == address && devs[i].nameLength == nameLength
-            && std::memcmp(devs[i].name, frame.constData() + 18, size_t(nameLength)) == 0)
-            return;
-
-    DevEntry &entry = devs[devCount];
-    entry.address = address;
+    DevEntry entry = {};
+    entry.address = sender.toIPv4Address();
     entry.id[0] = quint8(frame.at(4));
     entry.id[1] = quint8(frame.at(5));
-    std::memcpy(entry.name, frame.constData() + 18, size_t(nameLength));
-    entry.nameLength = nameLength;
-    ++devCount;
+    entry.nameLength = qBound(0, frame.indexOf('-') - 18, MaxNameLength);
+    std::memcpy(entry.name, frame.constData() + 18, size_t(entry.nameLength));
+    for (int i = 0; i < devCount; ++i)
+        if (sameAnswer(devs[i], entry))
+            return;
+
+    devs[devCount++] = entry;
 
     emit sigend_datapack();
     qCDebug(lcScan) << "addrIP:" << QHostAddress(entry.address).toString();

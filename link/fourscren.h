@@ -68,6 +68,13 @@ public:
 
     static bool checksumOk(const QByteArray &frame);
 
+    // Whether an answer is shown to the user: a name containing "5862" is
+    // another product's and is left out of every list.
+    static bool isListed(const DevEntry &entry);
+    // Two answers from one device: the same address and name. The table
+    // holds each once.
+    static bool sameAnswer(const DevEntry &a, const DevEntry &b);
+
     // Starts a scan: empties the table, forgets everything received before
     // and sends the discovery request to every target. Answers count while
     // the scan listens (isScanning()); later ones are dropped. False when
