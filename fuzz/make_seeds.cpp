@@ -44,8 +44,8 @@ QByteArray frame(int id4, int id5, int code, const QByteArray &block = QByteArra
 {
     quint8 buf[512] = {};
     return bytesOf(buf, FrameCodec::buildBlockFrame(buf, id4, id5, code,
-                                                   reinterpret_cast<const quint8 *>(block.constData()),
-                                                   block.size(), sizeof buf));
+                                                    reinterpret_cast<const quint8 *>(block.constData()),
+                                                    block.size(), sizeof buf));
 }
 
 QByteArray command(int code, const QByteArray &params = QByteArray())

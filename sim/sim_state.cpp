@@ -201,8 +201,8 @@ QByteArray SimState::discoveryAnswerFrame(const quint8 firmware[2], quint32 id) 
 
     quint8 buf[FrameCodec::ScratchSize] = {};
     const quint16 length = FrameCodec::buildBlockFrame(buf, DeviceId4, DeviceId5, Discovery,
-                                                      reinterpret_cast<const quint8 *>(block.constData()),
-                                                      block.size(), sizeof buf);
+                                                       reinterpret_cast<const quint8 *>(block.constData()),
+                                                       block.size(), sizeof buf);
     return QByteArray(reinterpret_cast<const char *>(buf), length);
 }
 
@@ -219,8 +219,8 @@ QByteArray SimState::statusReportFrame(const quint8 firmware[2]) const
     block += report.body();
     quint8 buf[ReportFrameSize] = {};
     const quint16 length = FrameCodec::buildBlockFrame(buf, DeviceId4, DeviceId5, ReadAll,
-                                                      reinterpret_cast<const quint8 *>(block.constData()),
-                                                      block.size(), sizeof buf);
+                                                       reinterpret_cast<const quint8 *>(block.constData()),
+                                                       block.size(), sizeof buf);
     return QByteArray(reinterpret_cast<const char *>(buf), length);
 }
 

@@ -95,14 +95,14 @@ inline QByteArray blockFrame(int code, const QByteArray &block)
 {
     std::vector<quint8> buf(size_t(block.size()) + 64, 0);
     return toBytes(buf.data(), FrameCodec::buildBlockFrame(buf.data(), 0xA3, 0xFF, code, raw(block),
-                                                          block.size(), int(buf.size())));
+                                                           block.size(), int(buf.size())));
 }
 
 inline QByteArray frame1Block(int code, int p1, const QByteArray &block)
 {
     std::vector<quint8> buf(size_t(block.size()) + 64, 0);
     return toBytes(buf.data(), FrameCodec::buildFrame1Block(buf.data(), 0xA3, 0xFF, code, p1, raw(block),
-                                                           block.size(), int(buf.size())));
+                                                            block.size(), int(buf.size())));
 }
 
 inline QByteArray readAllRequest()

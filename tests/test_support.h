@@ -49,8 +49,8 @@ inline QByteArray blockFrame(int code, const QByteArray &block)
 {
     quint8 buf[300] = {};
     return bytes(buf, FrameCodec::buildBlockFrame(buf, ValueCodes::DeviceId4, ValueCodes::DeviceId5, code,
-                                                 reinterpret_cast<const quint8 *>(block.constData()),
-                                                 block.size(), sizeof buf));
+                                                  reinterpret_cast<const quint8 *>(block.constData()),
+                                                  block.size(), sizeof buf));
 }
 
 // Every field of a record that the settings file holds (the device name is
