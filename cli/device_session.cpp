@@ -46,10 +46,11 @@ QList<FoundDevice> DeviceSession::scan(const QList<QHostAddress> &targets, int t
     QList<FoundDevice> found;
     for (int i = 0; i < scanner.GetDevCount(); ++i) {
         const DevEntry &entry = scanner.device(i);
-        const QString raw = QString::fromLatin1(entry.name, entry.nameLength);
-        // The window leaves this product line's sibling out of its list.
-        if (raw.contains(QLatin1String("5862")))
+        // Left out as the window leaves it out; the table holds each answer
+        // once (FourScren::sameAnswer).
+        if (!FourScren::isListed(entry))
             continue;
+        const QString raw = QString::fromLatin1(entry.name, entry.nameLength);
         FoundDevice d;
         d.rawName = raw;
         d.name = ValueCodes::displayName(raw);
@@ -57,11 +58,7 @@ QList<FoundDevice> DeviceSession::scan(const QList<QHostAddress> &targets, int t
         d.address = QHostAddress(entry.address).toString();
         d.id[0] = entry.id[0];
         d.id[1] = entry.id[1];
-        bool seen = false;
-        for (const FoundDevice &f : found)
-            seen = seen || (f.address == d.address && f.rawName == d.rawName);
-        if (!seen)
-            found << d;
+        found << d;
     }
     return found;
 }

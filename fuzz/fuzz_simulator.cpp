@@ -5,7 +5,7 @@
 // counted exactly once, and the frames the device would send must stay valid
 // and carry its state.
 
-#include "fourscren.h"
+#include "frame_codec.h"
 #include "fuzz_support.h"
 #include "simdevice.h"
 #include "value_codes.h"
@@ -27,10 +27,10 @@ QByteArray wrap(const Chunk &c)
     const int code = c.bytes.isEmpty() ? ValueCodes::ReadAll : quint8(c.bytes.at(0));
     const QByteArray block = c.bytes.mid(1);
     quint8 buf[512] = {};
-    const quint16 length = FourScren::BuildBlockFrame(
+    const quint16 length = FrameCodec::buildBlockFrame(
         buf, scan ? ValueCodes::ScanId4 : ValueCodes::DeviceId4, scan ? ValueCodes::ScanId5 : ValueCodes::DeviceId5,
         code, reinterpret_cast<const quint8 *>(block.constData()), block.size(), sizeof buf);
-    FUZZ_CHECK(length == block.size() + FourScren::MinFrameSize);
+    FUZZ_CHECK(length == block.size() + FrameCodec::MinFrameSize);
     return QByteArray(reinterpret_cast<const char *>(buf), length);
 }
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     int received = 0;
     QObject::connect(device.get(), &SimDevice::frameReceived, [&](const QByteArray &frame) {
-        FUZZ_CHECK(FourScren::checksumOk(frame));
+        FUZZ_CHECK(FrameCodec::checksumOk(frame));
         ++received;
     });
 
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QByteArray report = device->statusReportFrame();
     FUZZ_CHECK(report.size() == SimDevice::ReportFrameSize);
-    FUZZ_CHECK(FourScren::checksumOk(report));
+    FUZZ_CHECK(FrameCodec::checksumOk(report));
     const std::optional<StatusReport> decoded = StatusReport::fromFrame(report);
     FUZZ_CHECK(decoded);
     const SettingsRecord &now = device->record();
@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(quint8(sent.meter[i].position) == quint8(now.meter[i].position));
         FUZZ_CHECK(quint8(sent.status[i].backgroundColor) == quint8(now.status[i].backgroundColor));
     }
-    FUZZ_CHECK(FourScren::checksumOk(device->discoveryAnswerFrame()));
+    FUZZ_CHECK(FrameCodec::checksumOk(device->discoveryAnswerFrame()));
     return 0;
 }

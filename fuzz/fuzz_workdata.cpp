@@ -3,7 +3,7 @@
 // another address. Only checked status reports made of the selected device's
 // bytes may come out.
 
-#include "fourscren.h"
+#include "frame_codec.h"
 #include "fuzz_support.h"
 #include "vanto7356_workdata.h"
 
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     for (const QByteArray &frame : reports) {
-        FUZZ_CHECK(frame.size() >= FourScren::MinFrameSize);
-        FUZZ_CHECK(FourScren::checksumOk(frame));
+        FUZZ_CHECK(frame.size() >= FrameCodec::MinFrameSize);
+        FUZZ_CHECK(FrameCodec::checksumOk(frame));
         FUZZ_CHECK(quint8(frame.at(4)) == 0xA3 && quint8(frame.at(5)) == 0xFF);
         FUZZ_CHECK(quint8(frame.at(16)) == 0x90);
         FUZZ_CHECK(fromSelected.contains(frame));

@@ -4,6 +4,7 @@
 //   make_seeds <source>/fuzz/corpus
 
 #include "fourscren.h"
+#include "frame_codec.h"
 #include "settings_record.h"
 #include "simdevice.h"
 #include "value_codes.h"
@@ -42,9 +43,9 @@ QByteArray bytesOf(const quint8 *buf, quint16 length)
 QByteArray frame(int id4, int id5, int code, const QByteArray &block = QByteArray())
 {
     quint8 buf[512] = {};
-    return bytesOf(buf, FourScren::BuildBlockFrame(buf, id4, id5, code,
-                                                   reinterpret_cast<const quint8 *>(block.constData()),
-                                                   block.size(), sizeof buf));
+    return bytesOf(buf, FrameCodec::buildBlockFrame(buf, id4, id5, code,
+                                                    reinterpret_cast<const quint8 *>(block.constData()),
+                                                    block.size(), sizeof buf));
 }
 
 QByteArray command(int code, const QByteArray &params = QByteArray())
@@ -71,8 +72,8 @@ QByteArray chunk(const QByteArray &bytes, int flags = -1)
 
 QByteArray scanRequest()
 {
-    quint8 buf[FourScren::ScratchSize] = {};
-    return bytesOf(buf, FourScren::BuildScanFrame(buf));
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    return bytesOf(buf, FrameCodec::buildScanFrame(buf));
 }
 
 QByteArray hex(const char *text)

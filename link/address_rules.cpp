@@ -1,8 +1,7 @@
 #include "address_rules.h"
 
-#include "device_settings.h"
-
 #include <QNetworkInterface>
+#include <QStringList>
 
 namespace AddressRules {
 
@@ -55,10 +54,22 @@ const NetworkProblemRow NetworkProblemTexts[] = {
 
 QHostAddress parse(const QString &text)
 {
-    quint8 n[4];
-    if (!DeviceSettings::parseIPv4(text, n))
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
         return QHostAddress();
-    return QHostAddress(quint32(n[0]) << 24 | quint32(n[1]) << 16 | quint32(n[2]) << 8 | n[3]);
+    quint32 address = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return QHostAddress();
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return QHostAddress();
+        const int value = part.toInt();
+        if (value > 255)
+            return QHostAddress();
+        address = address << 8 | quint32(value);
+    }
+    return QHostAddress(address);
 }
 
 quint32 Subnet::mask() const

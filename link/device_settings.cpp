@@ -441,28 +441,6 @@ QVector<int> sendTextsBeyondRecord(Vanto7356_workdata &link, const SettingsRecor
     return sent;
 }
 
-bool parseIPv4(const QString &text, quint8 out[4])
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    quint8 numbers[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const QString &part = parts.at(i);
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        for (const QChar c : part)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        const int value = part.toInt();
-        if (value > 255)
-            return false;
-        numbers[i] = quint8(value);
-    }
-    std::copy(numbers, numbers + 4, out);
-    return true;
-}
-
 TextFault textFault(const QString &text, TextKind kind)
 {
     const bool name = kind == TextKind::DeviceName;

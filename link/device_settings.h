@@ -169,10 +169,6 @@ bool recordCarries(const QString &umdText);
 // text. Returns the inputs (0..3) sent so.
 QVector<int> sendTextsBeyondRecord(Vanto7356_workdata &link, const SettingsRecord &record);
 
-// A dotted IPv4 address of exactly four numbers 0 to 255, nothing around
-// them; the numbers go to out[0..3] in the order written.
-bool parseIPv4(const QString &text, quint8 out[4]);
-
 // The two texts the user types for the device, and what keeps one from
 // going to the device as it is.
 enum class TextKind { UmdText, DeviceName };

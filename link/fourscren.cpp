@@ -1,39 +1,12 @@
 #include "fourscren.h"
 
+#include "frame_codec.h"
 #include "value_codes.h"
 
 #include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
 #include <cstring>
-
-namespace {
-
-quint16 finishFrame(quint8 *buf, int length)
-{
-    buf[0] = 0xA5;
-    buf[1] = 0x6C;
-    buf[2] = quint8(length & 0xFF);
-    buf[3] = quint8((length >> 8) & 0xFF);
-    buf[6] = 0x01;
-    std::memset(buf + 7, 0, 9);
-    quint16 sum = 0;
-    for (int i = 0; i < length - 3; ++i)
-        sum = quint16(sum + buf[i]);
-    buf[length - 3] = quint8(sum & 0xFF);
-    buf[length - 2] = quint8(sum >> 8);
-    buf[length - 1] = 0xAE;
-    return quint16(length);
-}
-
-void head(quint8 *buf, int id4, int id5, int code)
-{
-    buf[4] = quint8(id4);
-    buf[5] = quint8(id5);
-    buf[16] = quint8(code);
-}
-
-} // namespace
 
 FourScren::FourScren(QObject *parent)
     : QObject(parent), socket(new QUdpSocket(this)), answerWindow(new QTimer(this)),
@@ -56,107 +29,56 @@ FourScren::FourScren(QObject *parent)
 
 quint16 FourScren::BuildFrame(quint8 *buf, int id4, int id5, int code)
 {
-    head(buf, id4, id5, code);
-    return finishFrame(buf, 20);
+    return FrameCodec::buildFrame(buf, id4, id5, code);
 }
 
 quint16 FourScren::BuildFrame1(quint8 *buf, int id4, int id5, int code, int p1)
 {
-    head(buf, id4, id5, code);
-    buf[17] = quint8(p1);
-    return finishFrame(buf, 21);
+    return FrameCodec::buildFrame1(buf, id4, id5, code, p1);
 }
 
 quint16 FourScren::BuildFrame2(quint8 *buf, int id4, int id5, int code, int p1, int p2)
 {
-    head(buf, id4, id5, code);
-    buf[17] = quint8(p1);
-    buf[18] = quint8(p2);
-    return finishFrame(buf, 22);
+    return FrameCodec::buildFrame2(buf, id4, id5, code, p1, p2);
 }
 
 quint16 FourScren::BuildBlockFrame(quint8 *buf, int id4, int id5, int code,
                                    const quint8 *block, int n, int capacity)
 {
-    if (n < 0 || n + 20 > capacity)
-        return 0;
-    head(buf, id4, id5, code);
-    if (n > 0)
-        std::memcpy(buf + 17, block, size_t(n));
-    return finishFrame(buf, n + 20);
+    return FrameCodec::buildBlockFrame(buf, id4, id5, code, block, n, capacity);
 }
 
 quint16 FourScren::BuildFrame1Block(quint8 *buf, int id4, int id5, int code, int p1,
                                     const quint8 *block, int n, int capacity)
 {
-    if (n < 0 || n + 21 > capacity)
-        return 0;
-    head(buf, id4, id5, code);
-    buf[17] = quint8(p1);
-    if (n > 0)
-        std::memcpy(buf + 18, block, size_t(n));
-    return finishFrame(buf, n + 21);
+    return FrameCodec::buildFrame1Block(buf, id4, id5, code, p1, block, n, capacity);
 }
 
 quint16 FourScren::BuildScanFrame(quint8 *buf)
 {
-    return BuildFrame(buf, ValueCodes::ScanId4, ValueCodes::ScanId5, ValueCodes::Discovery);
+    return FrameCodec::buildScanFrame(buf);
 }
 
 bool FourScren::checksumOk(const QByteArray &frame)
 {
-    const int m = frame.size();
-    if (m < MinFrameSize)
-        return false;
-    quint16 sum = 0;
-    for (int i = 0; i < m - 3; ++i)
-        sum = quint16(sum + quint8(frame.at(i)));
-    return sum == quint16(quint8(frame.at(m - 3)) | (quint8(frame.at(m - 2)) << 8));
+    return FrameCodec::checksumOk(frame);
 }
 
 QList<QByteArray> FourScren::ExtractFrame(QByteArray &buffer, const char *data, int count)
 {
-    QList<QByteArray> frames;
-    if (count > 0)
-        buffer.append(data, count);
-    if (buffer.size() < MinFrameSize)
-        return frames;
-    if (buffer.size() > MaxBufferSize) {
-        buffer.clear();
-        return frames;
-    }
+    return FrameCodec::extractFrames(buffer, data, count);
+}
 
-    const int size = buffer.size();
-    auto byte = [&](int i) { return quint8(buffer.at(i)); };
-    int i = 0;
-    while (i < size - 3) {
-        if (byte(i) != 0xA5 || byte(i + 1) != 0x6C) {
-            ++i;
-            continue;
-        }
-        const int length = byte(i + 2) | (byte(i + 3) << 8);
-        // Such a start would hold the buffer until the size limit empties it,
-        // swallowing every good frame behind it.
-        if (length > MaxBufferSize) {
-            ++i;
-            continue;
-        }
-        if (i + length > size) {
-            // The rest of this frame is still on its way: keep it and wait.
-            buffer.remove(0, i);
-            return frames;
-        }
-        if (length >= MinFrameSize && byte(i + length - 1) == 0xAE) {
-            const QByteArray frame = buffer.mid(i, length);
-            if (checksumOk(frame))
-                frames << frame;
-            i += length;
-            continue;
-        }
-        ++i;
-    }
-    buffer.clear();
-    return frames;
+bool FourScren::isListed(const DevEntry &entry)
+{
+    // The window has always left this product line's sibling out.
+    return !QByteArray::fromRawData(entry.name, entry.nameLength).contains("5862");
+}
+
+bool FourScren::sameAnswer(const DevEntry &a, const DevEntry &b)
+{
+    return a.address == b.address && a.nameLength == b.nameLength
+           && std::memcmp(a.name, b.name, size_t(a.nameLength)) == 0;
 }
 
 bool FourScren::isScanning() const
@@ -377,21 +299,17 @@ void FourScren::takeAnswer(const QByteArray &frame, const QHostAddress &sender)
         return;
     // A device that heard two requests of one scan (the limited and the
     // directed broadcast, say) answers twice alike: list it once.
-    const quint32 address = sender.toIPv4Address();
-    const int dash = frame.indexOf('-');
-    const int nameLength = qBound(0, dash - 18, MaxNameLength);
-    for (int i = 0; i < devCount; ++i)
-        if (devs[i].address == address && devs[i].nameLength == nameLength
-            && std::memcmp(devs[i].name, frame.constData() + 18, size_t(nameLength)) == 0)
-            return;
-
-    DevEntry &entry = devs[devCount];
-    entry.address = address;
+    DevEntry entry = {};
+    entry.address = sender.toIPv4Address();
     entry.id[0] = quint8(frame.at(4));
     entry.id[1] = quint8(frame.at(5));
-    std::memcpy(entry.name, frame.constData() + 18, size_t(nameLength));
-    entry.nameLength = nameLength;
-    ++devCount;
+    entry.nameLength = qBound(0, frame.indexOf('-') - 18, MaxNameLength);
+    std::memcpy(entry.name, frame.constData() + 18, size_t(entry.nameLength));
+    for (int i = 0; i < devCount; ++i)
+        if (sameAnswer(devs[i], entry))
+            return;
+
+    devs[devCount++] = entry;
 
     emit sigend_datapack();
     qCDebug(lcScan) << "addrIP:" << QHostAddress(entry.address).toString();

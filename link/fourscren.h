@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame_codec.h"
 #include "link_logging.h"
 
 #include <QByteArray>
@@ -21,15 +22,16 @@ struct DevEntry {
 };
 
 // Finds devices: broadcasts the discovery request and collects the answers
-// into a fixed table. Also home of the packet frame builders.
+// into a fixed table. The frame builders and the extractor here forward to
+// FrameCodec, under the names the rest of the tool has always used.
 class FourScren : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int ScratchSize = 128;
-    static constexpr int MinFrameSize = 20;
-    static constexpr int MaxBufferSize = 1056;
+    static constexpr int ScratchSize = FrameCodec::ScratchSize;
+    static constexpr int MinFrameSize = FrameCodec::MinFrameSize;
+    static constexpr int MaxBufferSize = FrameCodec::MaxBufferSize;
     static constexpr int MaxDevices = 128;
     static constexpr int MaxNameLength = 22;
     // Datagrams read in one turn of the event loop; the rest wait for the
@@ -51,8 +53,7 @@ public:
 
     explicit FourScren(QObject *parent = nullptr);
 
-    // Frame builders. Each writes one frame at the start of buf, whose room
-    // is `capacity` bytes, and returns its length; 0 when it would not fit.
+    // Frame builders (see FrameCodec).
     static quint16 BuildFrame(quint8 *buf, int id4, int id5, int code);
     static quint16 BuildFrame1(quint8 *buf, int id4, int id5, int code, int p1);
     static quint16 BuildFrame2(quint8 *buf, int id4, int id5, int code, int p1, int p2);
@@ -62,13 +63,17 @@ public:
                                     const quint8 *block, int n, int capacity = ScratchSize);
     static quint16 BuildScanFrame(quint8 *buf);
 
-    // Adds one datagram to a receiver's buffer and returns every complete
-    // frame it now holds that passes the checksum test, in order. A start
-    // announcing more than MaxBufferSize bytes can never complete and is
-    // skipped like any other non-start.
+    // FrameCodec::extractFrames.
     static QList<QByteArray> ExtractFrame(QByteArray &buffer, const char *data, int count);
 
     static bool checksumOk(const QByteArray &frame);
+
+    // Whether an answer is shown to the user: a name containing "5862" is
+    // another product's and is left out of every list.
+    static bool isListed(const DevEntry &entry);
+    // Two answers from one device: the same address and name. The table
+    // holds each once.
+    static bool sameAnswer(const DevEntry &a, const DevEntry &b);
 
     // Starts a scan: empties the table, forgets everything received before
     // and sends the discovery request to every target. Answers count while

@@ -1,7 +1,7 @@
 #include "sim_state.h"
 
 #include "device_settings.h"
-#include "fourscren.h"
+#include "frame_codec.h"
 
 using namespace ValueCodes;
 using DeviceSettings::Value;
@@ -193,16 +193,16 @@ QByteArray SimState::discoveryAnswerFrame(const quint8 firmware[2], quint32 id) 
     // The tool cuts the name at the first 0x2D of the whole frame, so the
     // length field must not be one: lengthen the tail instead.
     auto lengthHasDash = [&block] {
-        const int length = block.size() + FourScren::MinFrameSize;
+        const int length = block.size() + FrameCodec::MinFrameSize;
         return (length & 0xFF) == 0x2D || ((length >> 8) & 0xFF) == 0x2D;
     };
     while (lengthHasDash())
         block += ' ';
 
-    quint8 buf[FourScren::ScratchSize] = {};
-    const quint16 length = FourScren::BuildBlockFrame(buf, DeviceId4, DeviceId5, Discovery,
-                                                      reinterpret_cast<const quint8 *>(block.constData()),
-                                                      block.size(), sizeof buf);
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    const quint16 length = FrameCodec::buildBlockFrame(buf, DeviceId4, DeviceId5, Discovery,
+                                                       reinterpret_cast<const quint8 *>(block.constData()),
+                                                       block.size(), sizeof buf);
     return QByteArray(reinterpret_cast<const char *>(buf), length);
 }
 
@@ -218,9 +218,9 @@ QByteArray SimState::statusReportFrame(const quint8 firmware[2]) const
     QByteArray block(1, '\0'); // byte 17, not read by the tool
     block += report.body();
     quint8 buf[ReportFrameSize] = {};
-    const quint16 length = FourScren::BuildBlockFrame(buf, DeviceId4, DeviceId5, ReadAll,
-                                                      reinterpret_cast<const quint8 *>(block.constData()),
-                                                      block.size(), sizeof buf);
+    const quint16 length = FrameCodec::buildBlockFrame(buf, DeviceId4, DeviceId5, ReadAll,
+                                                       reinterpret_cast<const quint8 *>(block.constData()),
+                                                       block.size(), sizeof buf);
     return QByteArray(reinterpret_cast<const char *>(buf), length);
 }
 
@@ -243,7 +243,7 @@ CommandOutcome applyCommand(SimState &state, const QByteArray &frame)
     if (!row)
         return refused(SimLog::unknownCommand());
     // Parameter and block bytes: 17 up to the checksum.
-    const QByteArray payload = frame.mid(17, frame.size() - FourScren::MinFrameSize);
+    const QByteArray payload = frame.mid(17, frame.size() - FrameCodec::MinFrameSize);
     if (payload.size() < row->minLength)
         return refused(SimLog::tooShort());
     if (row->perInput && byteAt(payload, 0) >= InputCount)

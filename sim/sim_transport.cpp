@@ -1,6 +1,6 @@
 #include "sim_transport.h"
 
-#include "fourscren.h"
+#include "frame_codec.h"
 #include "port_sharing.h"
 #include "sim_log.h"
 
@@ -70,7 +70,7 @@ QList<QByteArray> FrameCollector::add(quint32 sender, const QByteArray &data)
     if (!buffers.contains(sender) && buffers.size() >= MaxSenders)
         buffers.clear();
     QByteArray &buffer = buffers[sender];
-    const QList<QByteArray> frames = FourScren::ExtractFrame(buffer, data.constData(), data.size());
+    const QList<QByteArray> frames = FrameCodec::extractFrames(buffer, data.constData(), data.size());
     if (buffer.isEmpty())
         buffers.remove(sender);
     return frames;

@@ -1,7 +1,7 @@
 #include "simdevice.h"
 
 #include "device_settings.h"
-#include "fourscren.h"
+#include "frame_codec.h"
 #include "sim_log.h"
 #include "sim_transport.h"
 #include "value_codes.h"
@@ -241,7 +241,7 @@ void SimDevice::takeFrame(const QByteArray &frame, quint32 sender, quint16 sende
     if (code == ReadAll) {
         // Only the bare request; a longer 0x90 frame is a status report,
         // possibly our own coming back when we share a port with the asker.
-        if (frame.size() != FourScren::MinFrameSize) {
+        if (frame.size() != FrameCodec::MinFrameSize) {
             ignore(frame, sender, SimLog::reportNotRequest());
             return;
         }

@@ -12,7 +12,7 @@
 //  - FakeBench: the window and a bare socket acting as the device, for
 //    reports with any content, short or out of range.
 
-#include "fourscren.h"
+#include "frame_codec.h"
 #include "port_sharing.h"
 #include "settings_record.h"
 #include "simdevice.h"
@@ -81,28 +81,28 @@ inline const quint8 *raw(const QByteArray &bytes)
 // Frames as the device expects them from the tool (identification A3 FF).
 inline QByteArray frame1(int code, int p1)
 {
-    quint8 buf[FourScren::ScratchSize] = {};
-    return toBytes(buf, FourScren::BuildFrame1(buf, 0xA3, 0xFF, code, p1));
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    return toBytes(buf, FrameCodec::buildFrame1(buf, 0xA3, 0xFF, code, p1));
 }
 
 inline QByteArray frame2(int code, int p1, int p2)
 {
-    quint8 buf[FourScren::ScratchSize] = {};
-    return toBytes(buf, FourScren::BuildFrame2(buf, 0xA3, 0xFF, code, p1, p2));
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    return toBytes(buf, FrameCodec::buildFrame2(buf, 0xA3, 0xFF, code, p1, p2));
 }
 
 inline QByteArray blockFrame(int code, const QByteArray &block)
 {
     std::vector<quint8> buf(size_t(block.size()) + 64, 0);
-    return toBytes(buf.data(), FourScren::BuildBlockFrame(buf.data(), 0xA3, 0xFF, code, raw(block),
-                                                          block.size(), int(buf.size())));
+    return toBytes(buf.data(), FrameCodec::buildBlockFrame(buf.data(), 0xA3, 0xFF, code, raw(block),
+                                                           block.size(), int(buf.size())));
 }
 
 inline QByteArray frame1Block(int code, int p1, const QByteArray &block)
 {
     std::vector<quint8> buf(size_t(block.size()) + 64, 0);
-    return toBytes(buf.data(), FourScren::BuildFrame1Block(buf.data(), 0xA3, 0xFF, code, p1, raw(block),
-                                                           block.size(), int(buf.size())));
+    return toBytes(buf.data(), FrameCodec::buildFrame1Block(buf.data(), 0xA3, 0xFF, code, p1, raw(block),
+                                                            block.size(), int(buf.size())));
 }
 
 inline QByteArray readAllRequest()
@@ -112,8 +112,8 @@ inline QByteArray readAllRequest()
 
 inline QByteArray scanRequest()
 {
-    quint8 buf[FourScren::ScratchSize] = {};
-    return toBytes(buf, FourScren::BuildScanFrame(buf));
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    return toBytes(buf, FrameCodec::buildScanFrame(buf));
 }
 
 inline quint8 codeOf(const QByteArray &frame)
@@ -292,7 +292,7 @@ private:
                 ++barriers;
                 continue;
             }
-            const QList<QByteArray> got = FourScren::ExtractFrame(buffer, data.constData(), data.size());
+            const QList<QByteArray> got = FrameCodec::extractFrames(buffer, data.constData(), data.size());
             for (const QByteArray &f : got) {
                 if (f == scanRequest()) {
                     scannerAddress = QHostAddress(d.senderAddress().toIPv4Address());

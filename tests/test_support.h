@@ -2,7 +2,7 @@
 
 // Small pieces several test programs share.
 
-#include "fourscren.h"
+#include "frame_codec.h"
 #include "settings_record.h"
 #include "value_codes.h"
 
@@ -29,28 +29,28 @@ inline QByteArray bytes(const quint8 *buf, quint16 length)
 
 inline QByteArray frame0(int code, int id4 = ValueCodes::DeviceId4, int id5 = ValueCodes::DeviceId5)
 {
-    quint8 buf[FourScren::ScratchSize] = {};
-    return bytes(buf, FourScren::BuildFrame(buf, id4, id5, code));
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    return bytes(buf, FrameCodec::buildFrame(buf, id4, id5, code));
 }
 
 inline QByteArray frame1(int code, int p1, int id4 = ValueCodes::DeviceId4, int id5 = ValueCodes::DeviceId5)
 {
-    quint8 buf[FourScren::ScratchSize] = {};
-    return bytes(buf, FourScren::BuildFrame1(buf, id4, id5, code, p1));
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    return bytes(buf, FrameCodec::buildFrame1(buf, id4, id5, code, p1));
 }
 
 inline QByteArray frame2(int code, int p1, int p2)
 {
-    quint8 buf[FourScren::ScratchSize] = {};
-    return bytes(buf, FourScren::BuildFrame2(buf, ValueCodes::DeviceId4, ValueCodes::DeviceId5, code, p1, p2));
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    return bytes(buf, FrameCodec::buildFrame2(buf, ValueCodes::DeviceId4, ValueCodes::DeviceId5, code, p1, p2));
 }
 
 inline QByteArray blockFrame(int code, const QByteArray &block)
 {
     quint8 buf[300] = {};
-    return bytes(buf, FourScren::BuildBlockFrame(buf, ValueCodes::DeviceId4, ValueCodes::DeviceId5, code,
-                                                 reinterpret_cast<const quint8 *>(block.constData()),
-                                                 block.size(), sizeof buf));
+    return bytes(buf, FrameCodec::buildBlockFrame(buf, ValueCodes::DeviceId4, ValueCodes::DeviceId5, code,
+                                                  reinterpret_cast<const quint8 *>(block.constData()),
+                                                  block.size(), sizeof buf));
 }
 
 // Every field of a record that the settings file holds (the device name is
@@ -194,8 +194,8 @@ inline bool receive(QUdpSocket &socket, Datagram *out, int ms = 3000)
 inline const QHostAddress BarrierAddress{QStringLiteral("127.0.0.9")};
 inline QByteArray barrierFrame()
 {
-    quint8 buf[FourScren::ScratchSize] = {};
-    const quint16 n = FourScren::BuildFrame1(buf, 0xB0, 0x0C, 0x7E, 0x5A);
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    const quint16 n = FrameCodec::buildFrame1(buf, 0xB0, 0x0C, 0x7E, 0x5A);
     return QByteArray(reinterpret_cast<const char *>(buf), n);
 }
 

@@ -1,7 +1,9 @@
-// Packet frame builders and the receive-side frame extraction. Pure byte
-// work, no sockets.
+// The frame codec: builders, checksum test and the receive-side frame
+// extraction, and the scanner's members that forward to it. Pure byte work,
+// no sockets.
 
 #include "fourscren.h"
+#include "frame_codec.h"
 
 #include <QTest>
 
@@ -52,8 +54,8 @@ const quint8 *bytes(const QByteArray &a) { return reinterpret_cast<const quint8 
 QByteArray blockFrame(const QByteArray &block, int code = 0x90)
 {
     QVector<quint8> buf(block.size() + 40, 0);
-    const quint16 length = FourScren::BuildBlockFrame(buf.data(), 0xA3, 0xFF, code, bytes(block),
-                                                      block.size(), buf.size());
+    const quint16 length = FrameCodec::buildBlockFrame(buf.data(), 0xA3, 0xFF, code, bytes(block),
+                                                       block.size(), buf.size());
     return QByteArray(reinterpret_cast<const char *>(buf.constData()), length);
 }
 
@@ -76,6 +78,10 @@ private slots:
     void blockSizes();
     void extract_data();
     void extract();
+    void checksum_data();
+    void checksum();
+    void forwarders_data();
+    void forwarders();
 };
 
 Q_DECLARE_METATYPE(Builder)
@@ -85,35 +91,35 @@ void TestFrame::builders_data()
     QTest::addColumn<Builder>("builder");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("discovery request") << Builder([](quint8 *b) { return FourScren::BuildScanFrame(b); })
+    QTest::newRow("discovery request") << Builder([](quint8 *b) { return FrameCodec::buildScanFrame(b); })
         << hx("a5 6c 14 00 81 ff 01 00 00 00 00 00 00 00 00 00 ff a5 03 ae");
-    QTest::newRow("read-all, bare") << Builder([](quint8 *b) { return FourScren::BuildFrame(b, 0xA3, 0xFF, 0x90); })
+    QTest::newRow("read-all, bare") << Builder([](quint8 *b) { return FrameCodec::buildFrame(b, 0xA3, 0xFF, 0x90); })
         << hx("a5 6c 14 00 a3 ff 01 00 00 00 00 00 00 00 00 00 90 58 03 ae");
-    QTest::newRow("border colour 1") << Builder([](quint8 *b) { return FourScren::BuildFrame1(b, 0xA3, 0xFF, 0x93, 1); })
+    QTest::newRow("border colour 1") << Builder([](quint8 *b) { return FrameCodec::buildFrame1(b, 0xA3, 0xFF, 0x93, 1); })
         << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 93 01 5d 03 ae");
-    QTest::newRow("output format 1") << Builder([](quint8 *b) { return FourScren::BuildFrame1(b, 0xA3, 0xFF, 0x92, 1); })
+    QTest::newRow("output format 1") << Builder([](quint8 *b) { return FrameCodec::buildFrame1(b, 0xA3, 0xFF, 0x92, 1); })
         << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 92 01 5c 03 ae");
-    QTest::newRow("layout mode 2") << Builder([](quint8 *b) { return FourScren::BuildFrame1(b, 0xA3, 0xFF, 0x94, 2); })
+    QTest::newRow("layout mode 2") << Builder([](quint8 *b) { return FrameCodec::buildFrame1(b, 0xA3, 0xFF, 0x94, 2); })
         << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 94 02 5f 03 ae");
-    QTest::newRow("UMD position input 2 Right") << Builder([](quint8 *b) { return FourScren::BuildFrame2(b, 0xA3, 0xFF, 0x96, 1, 2); })
+    QTest::newRow("UMD position input 2 Right") << Builder([](quint8 *b) { return FrameCodec::buildFrame2(b, 0xA3, 0xFF, 0x96, 1, 2); })
         << hx("a5 6c 16 00 a3 ff 01 00 00 00 00 00 00 00 00 00 96 01 02 63 03 ae");
-    QTest::newRow("meter position input 1 Right") << Builder([](quint8 *b) { return FourScren::BuildFrame2(b, 0xA3, 0xFF, 0x9B, 0, 2); })
+    QTest::newRow("meter position input 1 Right") << Builder([](quint8 *b) { return FrameCodec::buildFrame2(b, 0xA3, 0xFF, 0x9B, 0, 2); })
         << hx("a5 6c 16 00 a3 ff 01 00 00 00 00 00 00 00 00 00 9b 00 02 67 03 ae");
     QTest::newRow("UMD text AB input 1") << Builder([](quint8 *b) {
         static const quint8 ab[] = {0x41, 0x00, 0x42, 0x00};
-        return FourScren::BuildFrame1Block(b, 0xA3, 0xFF, 0x99, 0, ab, 4);
+        return FrameCodec::buildFrame1Block(b, 0xA3, 0xFF, 0x99, 0, ab, 4);
     }) << hx("a5 6c 19 00 a3 ff 01 00 00 00 00 00 00 00 00 00 99 00 41 00 42 00 e9 03 ae");
-    QTest::newRow("audio source SDI3") << Builder([](quint8 *b) { return FourScren::BuildFrame1(b, 0xA3, 0xFF, 0x39, 3); })
+    QTest::newRow("audio source SDI3") << Builder([](quint8 *b) { return FrameCodec::buildFrame1(b, 0xA3, 0xFF, 0x39, 3); })
         << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 39 03 05 03 ae");
-    QTest::newRow("save to slot 2") << Builder([](quint8 *b) { return FourScren::BuildFrame1(b, 0xA3, 0xFF, 0xA3, 2); })
+    QTest::newRow("save to slot 2") << Builder([](quint8 *b) { return FrameCodec::buildFrame1(b, 0xA3, 0xFF, 0xA3, 2); })
         << hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 a3 02 6e 03 ae");
     QTest::newRow("network address block") << Builder([](quint8 *b) {
         static const quint8 net[] = {10, 0, 0, 5, 255, 255, 255, 0, 10, 0, 0, 1};
-        return FourScren::BuildBlockFrame(b, 0xA3, 0xFF, 0xA7, net, 12);
+        return FrameCodec::buildBlockFrame(b, 0xA3, 0xFF, 0xA7, net, 12);
     }) << hx("a5 6c 20 00 a3 ff 01 00 00 00 00 00 00 00 00 00 a7"
              " 0a 00 00 05 ff ff ff 00 0a 00 00 01 92 06 ae");
     // Only the low byte of every value argument is stored.
-    QTest::newRow("values cut to their low byte") << Builder([](quint8 *b) { return FourScren::BuildFrame2(b, 0x1A3, 0x2FF, 0x396, 0x401, 0x502); })
+    QTest::newRow("values cut to their low byte") << Builder([](quint8 *b) { return FrameCodec::buildFrame2(b, 0x1A3, 0x2FF, 0x396, 0x401, 0x502); })
         << hx("a5 6c 16 00 a3 ff 01 00 00 00 00 00 00 00 00 00 96 01 02 63 03 ae");
 }
 
@@ -123,11 +129,11 @@ void TestFrame::builders()
     QFETCH(QByteArray, expected);
 
     // A dirty scratch buffer must not leak into the fixed header bytes.
-    QVector<quint8> dirty(FourScren::ScratchSize, 0xEE);
+    QVector<quint8> dirty(FrameCodec::ScratchSize, 0xEE);
     const quint16 dirtyLength = builder(dirty.data());
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(dirty.constData()), dirtyLength), expected);
 
-    const Built b = build(FourScren::ScratchSize, builder);
+    const Built b = build(FrameCodec::ScratchSize, builder);
     QCOMPARE(int(b.length), expected.size());
     QCOMPARE(b.frame.toHex(' '), expected.toHex(' '));
     QVERIFY(b.guardIntact);
@@ -162,8 +168,8 @@ void TestFrame::blockSizes()
     const QByteArray block = pattern(blockSize);
     const Built b = build(capacity, [&](quint8 *buf) {
         return withParameter
-            ? FourScren::BuildFrame1Block(buf, 0xA3, 0xFF, 0x99, 2, bytes(block), block.size(), capacity)
-            : FourScren::BuildBlockFrame(buf, 0xA3, 0xFF, 0xA6, bytes(block), block.size(), capacity);
+            ? FrameCodec::buildFrame1Block(buf, 0xA3, 0xFF, 0x99, 2, bytes(block), block.size(), capacity)
+            : FrameCodec::buildBlockFrame(buf, 0xA3, 0xFF, 0xA6, bytes(block), block.size(), capacity);
     });
 
     QVERIFY(b.guardIntact);
@@ -284,19 +290,109 @@ void TestFrame::extract()
     QFETCH(int, leftOver);
 
     QByteArray buffer;
+    QByteArray scannerBuffer; // the same datagrams through the scanner's member
     QByteArrayList got;
     QList<int> gotBy;
     for (int i = 0; i < datagrams.size(); ++i) {
         const QByteArray &d = datagrams.at(i);
-        const QList<QByteArray> frames = FourScren::ExtractFrame(buffer, d.constData(), d.size());
+        const QList<QByteArray> frames = FrameCodec::extractFrames(buffer, d.constData(), d.size());
         for (const QByteArray &f : frames) {
             got << f;
             gotBy << i;
         }
+        QCOMPARE(FourScren::ExtractFrame(scannerBuffer, d.constData(), d.size()), frames);
+        QCOMPARE(scannerBuffer, buffer);
     }
     QCOMPARE(got, expected);
     QCOMPARE(gotBy, returnedBy);
     QCOMPARE(buffer.size(), leftOver);
+}
+
+void TestFrame::checksum_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("ok");
+
+    const QByteArray readAll = hx("a5 6c 14 00 a3 ff 01 00 00 00 00 00 00 00 00 00 90 58 03 ae");
+    const QByteArray heavy = blockFrame(QByteArray(1000, '\xff'));
+    QTest::newRow("read-all") << readAll << true;
+    QTest::newRow("low sum byte off by one") << corrupted(readAll, 17) << false;
+    QTest::newRow("high sum byte off by one") << corrupted(readAll, 18) << false;
+    QTest::newRow("sum bytes swapped") << hx("a5 6c 14 00 a3 ff 01 00 00 00 00 00 00 00 00 00 90 03 58 ae") << false;
+    QTest::newRow("a summed byte changed") << corrupted(readAll, 4) << false;
+    // The extractor checks the start and the end; the sum covers neither the
+    // sum itself nor the end byte.
+    QTest::newRow("end byte not looked at") << corrupted(readAll, 19) << true;
+    QTest::newRow("19 bytes") << readAll.left(19) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("sum wraps past 16 bits") << heavy << true;
+    QTest::newRow("wrapped sum, high byte changed") << corrupted(heavy, heavy.size() - 2) << false;
+}
+
+void TestFrame::checksum()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, ok);
+    QCOMPARE(FrameCodec::checksumOk(frame), ok);
+    QCOMPARE(FourScren::checksumOk(frame), ok);
+}
+
+// The scanner's members keep their old names and defaults: each must give
+// exactly the codec's bytes, refusals included.
+void TestFrame::forwarders_data()
+{
+    QTest::addColumn<Builder>("codec");
+    QTest::addColumn<Builder>("scanner");
+    QTest::addColumn<int>("expectedLength"); // 0: refused
+
+    // Distinct values everywhere, so that a swapped argument shows.
+    static const QByteArray block = pattern(120, 7);
+    static const quint8 *b = bytes(block);
+    QTest::newRow("bare") << Builder([](quint8 *o) { return FrameCodec::buildFrame(o, 0x11, 0x22, 0x33); })
+        << Builder([](quint8 *o) { return FourScren::BuildFrame(o, 0x11, 0x22, 0x33); }) << 20;
+    QTest::newRow("one parameter") << Builder([](quint8 *o) { return FrameCodec::buildFrame1(o, 0x11, 0x22, 0x33, 0x44); })
+        << Builder([](quint8 *o) { return FourScren::BuildFrame1(o, 0x11, 0x22, 0x33, 0x44); }) << 21;
+    QTest::newRow("two parameters")
+        << Builder([](quint8 *o) { return FrameCodec::buildFrame2(o, 0x11, 0x22, 0x33, 0x44, 0x55); })
+        << Builder([](quint8 *o) { return FourScren::BuildFrame2(o, 0x11, 0x22, 0x33, 0x44, 0x55); }) << 22;
+    QTest::newRow("discovery request") << Builder([](quint8 *o) { return FrameCodec::buildScanFrame(o); })
+        << Builder([](quint8 *o) { return FourScren::BuildScanFrame(o); }) << 20;
+    QTest::newRow("block, default room, full")
+        << Builder([](quint8 *o) { return FrameCodec::buildBlockFrame(o, 0x11, 0x22, 0x33, b, 108); })
+        << Builder([](quint8 *o) { return FourScren::BuildBlockFrame(o, 0x11, 0x22, 0x33, b, 108); }) << 128;
+    QTest::newRow("block, default room, refused")
+        << Builder([](quint8 *o) { return FrameCodec::buildBlockFrame(o, 0x11, 0x22, 0x33, b, 109); })
+        << Builder([](quint8 *o) { return FourScren::BuildBlockFrame(o, 0x11, 0x22, 0x33, b, 109); }) << 0;
+    QTest::newRow("block, room given")
+        << Builder([](quint8 *o) { return FrameCodec::buildBlockFrame(o, 0x11, 0x22, 0x33, b, 120, 140); })
+        << Builder([](quint8 *o) { return FourScren::BuildBlockFrame(o, 0x11, 0x22, 0x33, b, 120, 140); }) << 140;
+    QTest::newRow("parameter and block, default room, full")
+        << Builder([](quint8 *o) { return FrameCodec::buildFrame1Block(o, 0x11, 0x22, 0x33, 0x44, b, 107); })
+        << Builder([](quint8 *o) { return FourScren::BuildFrame1Block(o, 0x11, 0x22, 0x33, 0x44, b, 107); }) << 128;
+    QTest::newRow("parameter and block, default room, refused")
+        << Builder([](quint8 *o) { return FrameCodec::buildFrame1Block(o, 0x11, 0x22, 0x33, 0x44, b, 108); })
+        << Builder([](quint8 *o) { return FourScren::BuildFrame1Block(o, 0x11, 0x22, 0x33, 0x44, b, 108); }) << 0;
+    QTest::newRow("parameter and block, room given")
+        << Builder([](quint8 *o) { return FrameCodec::buildFrame1Block(o, 0x11, 0x22, 0x33, 0x44, b, 120, 141); })
+        << Builder([](quint8 *o) { return FourScren::BuildFrame1Block(o, 0x11, 0x22, 0x33, 0x44, b, 120, 141); })
+        << 141;
+}
+
+void TestFrame::forwarders()
+{
+    QFETCH(Builder, codec);
+    QFETCH(Builder, scanner);
+    QFETCH(int, expectedLength);
+
+    constexpr int Room = 200; // more than any row asks for: only a builder's own limit refuses
+    const Built fromCodec = build(Room, codec);
+    const Built fromScanner = build(Room, scanner);
+    QCOMPARE(int(fromCodec.length), expectedLength);
+    QCOMPARE(int(fromScanner.length), expectedLength);
+    QCOMPARE(fromScanner.frame.toHex(' '), fromCodec.frame.toHex(' '));
+    QVERIFY(fromCodec.guardIntact && fromScanner.guardIntact);
+    if (expectedLength > 0)
+        QVERIFY(FrameCodec::checksumOk(fromCodec.frame));
 }
 
 QTEST_GUILESS_MAIN(TestFrame)

@@ -1,6 +1,6 @@
 #include "scan_addresses.h"
 
-#include "device_settings.h"
+#include "address_rules.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -135,14 +135,15 @@ bool startScan()
 
 QHostAddress ScanAddresses::parse(const QString &text)
 {
-    quint8 n[4];
-    if (!DeviceSettings::parseIPv4(text.trimmed(), n))
+    const QHostAddress address = AddressRules::parse(text.trimmed());
+    if (address.isNull())
         return {};
     // 0/8 is "this network", 224/4 multicast, 240/4 reserved and the
     // limited broadcast, which every scan asks anyway.
-    if (n[0] == 0 || n[0] >= 224)
+    const quint32 first = address.toIPv4Address() >> 24;
+    if (first == 0 || first >= 224)
         return {};
-    return QHostAddress(quint32(n[0]) << 24 | quint32(n[1]) << 16 | quint32(n[2]) << 8 | n[3]);
+    return address;
 }
 
 namespace NetworkTexts {

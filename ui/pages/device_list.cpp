@@ -161,7 +161,7 @@ void Vanto_Widget::rebuild_device_list(bool mayWait)
     bool heard = false;
     for (int i = 0; i < fourScren->GetDevCount(); ++i) {
         const DevEntry &entry = fourScren->device(i);
-        if (QString::fromLatin1(entry.name, entry.nameLength).contains(QLatin1String("5862")))
+        if (!FourScren::isListed(entry))
             continue;
         entries << entry;
         heard = heard || (!selected.isEmpty() && address_of(entry) == selected);
@@ -257,7 +257,7 @@ int Vanto_Widget::listed_answer_count() const
     int n = 0;
     for (int i = 0; i < fourScren->GetDevCount(); ++i) {
         const DevEntry &entry = fourScren->device(i);
-        if (!QString::fromLatin1(entry.name, entry.nameLength).contains(QLatin1String("5862")))
+        if (FourScren::isListed(entry))
             ++n;
     }
     return n;
