@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -116,7 +117,11 @@ QStringList textsAgreeingInPart(const StatusReport &report, const QString &path)
 
 int runScan(Context &c)
 {
-    const QList<FoundDevice> found = DeviceSession::scan(c.targets, c.scanTimeout());
+    QList<FoundDevice> found = DeviceSession::scan(c.targets, c.scanTimeout());
+    // As the window lists them: by name, then address, whichever answered first.
+    std::stable_sort(found.begin(), found.end(), [](const FoundDevice &a, const FoundDevice &b) {
+        return a.name != b.name ? a.name < b.name : a.ip < b.ip;
+    });
     if (c.json) {
         QJsonArray list;
         for (const FoundDevice &d : found)

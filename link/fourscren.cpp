@@ -168,16 +168,30 @@ bool FourScren::SendBroadcast()
     // One failing target (a network without a route, say) must not keep the
     // request from the others.
     bool sent = false;
+    QString limitedFailure;
     const QList<QHostAddress> targets = getScanTargets();
     for (const QHostAddress &target : targets) {
         if (socket->writeDatagram(frame, target, ValueCodes::DevicePort) >= 0) {
             sent = true;
             continue;
         }
-        const QString why = sendFailure(*socket);
-        qCWarning(lcScan).noquote() << "SendBroadcast: send to"
-                                    << QStringLiteral("%1:%2").arg(target.toString()).arg(ValueCodes::DevicePort)
-                                    << "failed:" << why;
+        const QString line = QStringLiteral("SendBroadcast: send to %1:%2 failed: %3")
+                                 .arg(target.toString())
+                                 .arg(ValueCodes::DevicePort)
+                                 .arg(sendFailure(*socket));
+        // On a control network without a default route 255.255.255.255 has
+        // no way out, while the directed broadcasts reach the devices: only
+        // worth a warning when nothing went out at all.
+        if (target == QHostAddress(QHostAddress::Broadcast))
+            limitedFailure = line;
+        else
+            qCWarning(lcScan).noquote() << line;
+    }
+    if (!limitedFailure.isEmpty()) {
+        if (sent)
+            qCDebug(lcScan).noquote() << limitedFailure;
+        else
+            qCWarning(lcScan).noquote() << limitedFailure;
     }
     if (!sent) {
         answerWindow->stop();

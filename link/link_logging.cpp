@@ -10,11 +10,11 @@ Q_LOGGING_CATEGORY(lcScan, "qx7316.scan", QtInfoMsg)
 
 QString sendFailure(const QAbstractSocket &socket)
 {
+    // One reason: the system's, which names what failed ("Network is
+    // unreachable"); the socket's own text may be a general one or left
+    // from an earlier error ("The bound address is already in use").
     const QString system = qt_error_string(); // errno, or the last Windows error
-    const QString qt = socket.errorString();
-    if (system.isEmpty() || system == qt)
-        return qt;
-    return QStringLiteral("%1 (%2)").arg(qt, system);
+    return system.isEmpty() ? socket.errorString() : system;
 }
 
 bool LogRateLimit::allow(qint64 nowMs)

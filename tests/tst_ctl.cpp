@@ -246,6 +246,7 @@ private slots:
     void dryRunSaysWhatWouldChange();
     void expectedDevices_data();
     void expectedDevices();
+    void scanListsInTheWindowsOrder();
     void backupLoadsInTheWindow();
     void helpAndVersion();
     void keysListLayoutsInButtonOrder();
@@ -451,6 +452,22 @@ void TestCtl::scanFindsDevices()
     // A scan sends discovery requests and nothing else.
     QCOMPARE(a.commandsAfterQuiet(), QList<QByteArray>());
     QVERIFY(a.frames.contains(scanRequest()));
+}
+
+// By name, then address, whichever answered first: the order the window lists.
+void TestCtl::scanListsInTheWindowsOrder()
+{
+    Sim zulu(DeviceAddress, QStringLiteral("Zulu"));
+    Sim alpha5(QHostAddress(QStringLiteral("127.0.0.5")), QStringLiteral("Alpha"));
+    Sim alpha3(SecondDeviceAddress, QStringLiteral("Alpha"));
+    QVERIFY(zulu.started && alpha5.started && alpha3.started);
+    const QStringList want{"Alpha\t127.0.0.3", "Alpha\t127.0.0.5", "Zulu\t127.0.0.2"};
+    for (int round = 0; round < 3; ++round) {
+        const Run r = ctl({"scan", "--address", "127.0.0.2", "--address", "127.0.0.5", "--address", "127.0.0.3",
+                           "--timeout", "500"});
+        QVERIFY2(r.code == 0, qPrintable(describe(r)));
+        QCOMPARE(lines(r.out), want);
+    }
 }
 
 void TestCtl::scanJson()

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QNetworkInterface>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -1013,7 +1014,7 @@ void TestLink::logLines_data()
     const QByteArray format = hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 92 01 5c 03 ae");
     const QByteArray readAll = hx("a5 6c 14 00 a3 ff 01 00 00 00 00 00 00 00 00 00 90 58 03 ae");
     const QString unreachable =
-        QStringLiteral("%1:7000 failed: Unable to send a message (Network is unreachable)").arg(Unreachable);
+        QStringLiteral("%1:7000 failed: Network is unreachable").arg(Unreachable); // one reason, not two
     auto select = [](Vanto7356_workdata &d, const QString &address) { d.select_device(address, 0xA3, 0xFF); };
 
     QTest::newRow("command before a device is chosen: not sent, not logged")
@@ -1060,6 +1061,14 @@ void TestLink::logLines_data()
         << QList<LogLine>{warningLine("qx7316.scan", QStringLiteral("SendBroadcast: send to ") + unreachable),
                           debugLine("qx7316.scan", plain(QStringLiteral("SendBroadcastBuf"), ScanRequest))}
         << QByteArrayList{ScanRequest};
+    // Without a default route 255.255.255.255 has no way out, while the
+    // other targets go: no warning for what every control network does.
+    QTest::newRow("limited broadcast without a route, another target reached")
+        << false << Action([](FourScren &s, Vanto7356_workdata &) {
+               s.setScanTargets({QHostAddress(QHostAddress::Broadcast), Dev2});
+               s.SendBroadcast();
+           })
+        << QList<LogLine>{} << QByteArrayList{ScanRequest};
     QTest::newRow("scan that cannot be sent: only the warning")
         << true << Action([](FourScren &s, Vanto7356_workdata &) {
                s.setScanTargets({QHostAddress(Unreachable)});
@@ -1075,6 +1084,13 @@ void TestLink::logLines()
     QFETCH(Action, action);
     QFETCH(QList<LogLine>, lines);
     QFETCH(QByteArrayList, arrived);
+    // The limited broadcast goes nowhere only where loopback is all there is:
+    // this program's own network namespace.
+    if (QByteArray(QTest::currentDataTag()).startsWith("limited broadcast")) {
+        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
+            if (!(i.flags() & QNetworkInterface::IsLoopBack))
+                QSKIP("another network interface is here: 255.255.255.255 is not sent from a shared network");
+    }
 
     Vanto7356_workdata data;
     setLinkDebug(debugOn ? LinkDebug::On : LinkDebug::Off);
