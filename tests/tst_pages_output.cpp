@@ -107,6 +107,8 @@ class TestPagesOutput : public QObject
     Q_OBJECT
 
 private slots:
+    void layoutButtonsSayWhatTheyAre_data();
+    void layoutButtonsSayWhatTheyAre();
     void layoutArrangesPreview_data();
     void layoutArrangesPreview();
     void fullScreenBackToQuad();
@@ -182,6 +184,9 @@ void TestPagesOutput::layoutArrangesPreview()
         rep.record.layoutMode = mode;
         QVERIFY(bench.report(rep));
         QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>());
+        // The layout on air always shows its button, lit; the other three stay hidden.
+        for (int n = 17; n <= 20; ++n)
+            QCOMPARE(button(w, QStringLiteral("btn_mode%1").arg(n))->isHidden(), n != mode + 1);
     }
 
     const QString diff = previewDiffers(w, windows);
@@ -374,6 +379,41 @@ void TestPagesOutput::wheelChangesOnlyAFocusedList()
     QApplication::sendEvent(list, &downAgain);
     QCOMPARE(list->currentIndex(), 1);
     QCOMPARE(bench.commandsAfterQuiet(), QList<QByteArray>{frame1(0x92, 1)});
+}
+
+void TestPagesOutput::layoutButtonsSayWhatTheyAre_data()
+{
+    QTest::addColumn<int>("number"); // on the button, as qx7316ctl takes it
+    QTest::addColumn<QString>("name");
+    QTest::newRow("1") << 1 << QStringLiteral("quad");
+    QTest::newRow("12") << 12 << QStringLiteral("input1-input2-side-by-side");
+    QTest::newRow("16") << 16 << QStringLiteral("input1-full");
+    QTest::newRow("20") << 20 << QStringLiteral("input4-full-input2-inset-top-right");
+}
+
+// Each layout button names its layout as qx7316ctl spells it and the number
+// it takes, in the window's language, after any switch.
+void TestPagesOutput::layoutButtonsSayWhatTheyAre()
+{
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    FakeBench bench;
+    QVERIFY(bench.start());
+    const Vanto_Widget &w = bench.w;
+    const QAbstractButton *b = button(w, QStringLiteral("btn_mode%1").arg(number));
+    QComboBox *language = combo(w, "comboBox_language");
+    const QString english = QStringLiteral("Layout %1: %2").arg(number).arg(name);
+    const QString chinese = QString::fromUtf8("布局 %1：%2").arg(number).arg(name);
+    QCOMPARE(b->toolTip(), english);
+    language->setCurrentIndex(1);
+    QCOMPARE(b->toolTip(), chinese);
+    language->setCurrentIndex(0);
+    QCOMPARE(b->toolTip(), english);
+    // The name is the one qx7316ctl takes for that number.
+    DeviceSettings::Value v;
+    QString why;
+    QVERIFY(DeviceSettings::global(DeviceSettings::GlobalId::Layout).domain.parse(name, &v, &why));
+    QCOMPARE(v.index + 1, number);
 }
 
 QTEST_MAIN(TestPagesOutput)

@@ -90,6 +90,7 @@ void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
                                    DeviceSettings::Overlay::Status})
             fill_overlay_lists(overlay, en);
         fill_function_lists(en);
+        name_mode_buttons(en);
         ui->label_message->setText(en ? message_texts.first : message_texts.second);
     }
     refresh_device_items();

@@ -204,6 +204,8 @@ private:
     void setup_mode_buttons();
     void apply_border_enable(int index);
     void show_mode_buttons(int on);
+    void name_mode_buttons(bool english);
+    static constexpr int FirstExtraLayout = 16; // layouts 17 to 20
     const QIcon &mode_icon(int id, bool lit);
     void show_umd_captions();
 

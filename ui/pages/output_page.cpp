@@ -68,15 +68,31 @@ void Vanto_Widget::setup_mode_buttons()
         btnGrpMode->addButton(button, id);
     }
     connect(btnGrpMode, &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrpMode_clicked);
+    name_mode_buttons(true);
     show_mode_buttons(-1);
+}
+
+// The pictures say nothing of the names qx7316ctl and the README use: each
+// button names its layout and the number it takes.
+void Vanto_Widget::name_mode_buttons(bool en)
+{
+    if (!btnGrpMode) // the start's first language switch comes before the buttons' group
+        return;
+    for (int id = 0; id < ValueCodes::LayoutModeCount; ++id)
+        btnGrpMode->button(id)->setToolTip(
+            QString::fromUtf8(en ? "Layout %1: %2" : "布局 %1：%2").arg(id + 1).arg(QLatin1String(ValueCodes::LayoutNames[id])));
 }
 
 // Every layout button in the normal style with its plain icon, the one of
 // layout `on` (if any) with its lit icon. Only what differs is touched.
+// The last four buttons show only while their layout is on air: the page
+// has no room for them otherwise, but the layout on air is always seen.
 void Vanto_Widget::show_mode_buttons(int on)
 {
     for (int id = 0; id < ValueCodes::LayoutModeCount; ++id) {
         QAbstractButton *button = btnGrpMode->button(id);
+        if (id >= FirstExtraLayout && button->isHidden() == (id == on))
+            button->setVisible(id == on);
         Look::restyle(button, normal_button_style);
         const QIcon &icon = mode_icon(id, id == on);
         if (button->icon().cacheKey() != icon.cacheKey())
