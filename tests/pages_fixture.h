@@ -210,6 +210,16 @@ inline QLabel *label(const QObject &w, const QString &name) { return widget<QLab
 inline QPushButton *button(const QObject &w, const QString &name) { return widget<QPushButton>(w, name); }
 inline QGroupBox *box(const QObject &w, const QString &name) { return widget<QGroupBox>(w, name); }
 
+// Presses the button of a whole-device action (Load Defaults, Load Settings,
+// Save Settings, Save to Custom, the Applys) and waits until the action has
+// ended: it goes on after the click, reading the device, asking, pausing.
+// The dialog answerers run meanwhile.
+inline bool press(const Vanto_Widget &w, const QString &name)
+{
+    button(w, name)->click();
+    return waitFor([&w] { return !w.deviceActionRunning(); }, 4 * WaitMs);
+}
+
 // Types into a line edit as a user would (replacing its text) and presses Return.
 inline void typeAndReturn(QLineEdit *line, const QString &text)
 {

@@ -138,7 +138,7 @@ void TestPagesConfirm::questionGuardsEveryAction()
 
     Answer reply(answer);
     FileChoice file(FileChoice::TakeOffered); // Load Settings asks for its file first
-    button(b.w, a.button)->click();
+    QVERIFY(press(b.w, a.button));
     QVERIFY(reply.asked());
     QVERIFY2(reply.question.contains(QString::fromUtf8(a.asks)), qPrintable(reply.question));
     QVERIFY2(reply.question.contains(QStringLiteral("QUAD SPLIT")), qPrintable(reply.question));
@@ -180,7 +180,7 @@ void TestPagesConfirm::silentDeviceGetsNothing()
 
     Answer reply(QStringLiteral("button_yes"));
     FileChoice file(FileChoice::TakeOffered);
-    button(b.w, a.button)->click();
+    QVERIFY(press(b.w, a.button));
     QVERIFY(!reply.asked());
     QCOMPARE(withoutReadAlls(b.framesAfterQuiet()), QList<QByteArray>());
     QVERIFY2(b.w.statusMessage().contains(QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering — nothing was sent")),
@@ -229,7 +229,7 @@ void TestPagesConfirm::loadSaysWhereTheFileCameFrom()
 
     Answer reply(QStringLiteral("button_yes"));
     FileChoice file(FileChoice::TakeOffered);
-    button(b.w, "btn_page6_load_settings")->click();
+    QVERIFY(press(b.w, "btn_page6_load_settings"));
 
     QVERIFY(reply.asked());
     QVERIFY(b.waitFrames(2));
@@ -286,7 +286,7 @@ void TestPagesConfirm::addressOfAnotherListedDeviceIsRefused()
     edit(w, "lineEdit_page6_ip_address")->setText(taken);
     edit(w, "lineEdit_page6_subnet_mask")->setText(QStringLiteral("255.255.255.0"));
     edit(w, "lineEdit_page6_gateway")->setText(QStringLiteral("10.66.0.1"));
-    button(w, "btn_page6_apply")->click();
+    QVERIFY(press(w, "btn_page6_apply"));
     QVERIFY(one.settle() && two.settle());
     QCOMPARE(one.commands().size() + two.commands().size(), before);
     QCOMPARE(w.statusMessage(), QStringLiteral("Not sent: another device in the list already has this IP address"));
@@ -304,7 +304,7 @@ void TestPagesConfirm::deviceThatKeepsItsAddressIsFoundThere()
     edit(b.w, "lineEdit_page6_ip_address")->setText(QStringLiteral("10.0.0.5"));
     edit(b.w, "lineEdit_page6_subnet_mask")->setText(QStringLiteral("255.255.255.0"));
     edit(b.w, "lineEdit_page6_gateway")->setText(QStringLiteral("10.0.0.1"));
-    button(b.w, "btn_page6_apply")->click();
+    QVERIFY(press(b.w, "btn_page6_apply"));
     QVERIFY2(b.w.statusMessage().contains(QStringLiteral("10.0.0.5")), qPrintable(b.w.statusMessage()));
     QVERIFY2(waitFor([&] { return b.w.statusMessage().contains(QStringLiteral("did not take")); }, 20000),
              qPrintable(b.w.statusMessage()));

@@ -347,7 +347,7 @@ void TestPagesEndToEnd::userChangeSendsExactlyItsFrame()
         QVERIFY2(list->currentIndex() != value.toInt(), "the row must change the list");
         list->setCurrentIndex(value.toInt());
     } else if (action == QLatin1String("click")) {
-        button(b.w, object)->click();
+        QVERIFY(press(b.w, object));
     } else if (action == QLatin1String("type")) {
         typeAndReturn(edit(b.w, object), value.toString());
     } else if (action == QLatin1String("network")) {
@@ -355,7 +355,7 @@ void TestPagesEndToEnd::userChangeSendsExactlyItsFrame()
         edit(b.w, "lineEdit_page6_ip_address")->setText(fields.at(0));
         edit(b.w, "lineEdit_page6_subnet_mask")->setText(fields.at(1));
         edit(b.w, "lineEdit_page6_gateway")->setText(fields.at(2));
-        button(b.w, object)->click();
+        QVERIFY(press(b.w, object));
     } else {
         QFAIL("unknown action");
     }

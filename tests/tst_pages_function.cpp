@@ -42,7 +42,7 @@ private slots:
     void networkApply();
     void presetKeepsCurrentSettings();
     void characterSizeGuards();
-    void nestedPressesHoldTheGuard();
+    void pressDuringThePauseIsRefused();
 };
 
 void TestPagesFunction::loadDefaultsSendsOnlyTheDefaultRecord()
@@ -82,7 +82,7 @@ void TestPagesFunction::loadDefaultsSendsOnlyTheDefaultRecord()
     QVERIFY(b.settle());
     b.frames.clear();
 
-    button(w, "btn_page6_load_defaults")->click();
+    QVERIFY(press(w, "btn_page6_load_defaults"));
 
     QVERIFY(b.waitFrames(2));
     const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
@@ -154,7 +154,7 @@ void TestPagesFunction::applySendsRecordOfThePages()
     b.frames.clear();
 
     combo(w, "comboBox_page6_setting")->setCurrentIndex(1);
-    button(w, "btn_page6_apply_2")->click();
+    QVERIFY(press(w, "btn_page6_apply_2"));
     QVERIFY(b.waitFrames(2));
     const QList<QByteArray> sent = b.framesAfterQuiet();
     QCOMPARE(sent.size(), 2);
@@ -261,7 +261,7 @@ void TestPagesFunction::networkApply()
     edit(b.w, "lineEdit_page6_ip_address")->setText(address);
     edit(b.w, "lineEdit_page6_subnet_mask")->setText(mask);
     edit(b.w, "lineEdit_page6_gateway")->setText(gateway);
-    button(b.w, "btn_page6_apply")->click();
+    QVERIFY(press(b.w, "btn_page6_apply"));
 
     if (block.isEmpty()) {
         QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
@@ -287,9 +287,9 @@ void TestPagesFunction::presetKeepsCurrentSettings()
     SimBench b;
     QVERIFY(b.start());
     combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(5);
-    button(b.w, "btn_page6_save_to_custom2")->click();
+    QVERIFY(press(b.w, "btn_page6_save_to_custom2"));
     combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(6);
-    button(b.w, "btn_page6_save_to_custom1")->click();
+    QVERIFY(press(b.w, "btn_page6_save_to_custom1"));
     QVERIFY(b.waitFrames(6));
     QCOMPARE(withoutReadAlls(b.framesAfterQuiet()),
              (QList<QByteArray>{frame1(0x92, 5), frame1(0xA3, 2), frame1(0x92, 6), frame1(0xA3, 1)}));
@@ -325,7 +325,7 @@ void TestPagesFunction::characterSizeGuards()
     QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
 
     // Loading defaults sends the record and nothing else.
-    button(b.w, "btn_page6_load_defaults")->click();
+    QVERIFY(press(b.w, "btn_page6_load_defaults"));
     QVERIFY(b.waitFrames(2));
     const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
     QCOMPARE(sent.size(), 1);
@@ -333,10 +333,10 @@ void TestPagesFunction::characterSizeGuards()
     QCOMPARE(size->currentIndex(), 0);
 }
 
-// A second press during the first one's wait: each keeps the loading guard
-// until it is done with the widgets, so the device hears two whole records
-// and no stray single command, and ends with what the window shows.
-void TestPagesFunction::nestedPressesHoldTheGuard()
+// A second press during the first one's pause is refused: the device hears
+// Load Defaults' record and no stray single command, and ends with what the
+// window shows.
+void TestPagesFunction::pressDuringThePauseIsRefused()
 {
     TempWorkDir dir;
     QVERIFY(dir.isValid());
@@ -351,7 +351,7 @@ void TestPagesFunction::nestedPressesHoldTheGuard()
     combo(w, "comboBox_page4_channel_3")->setCurrentIndex(4);
     {
         FileChoice file(FileChoice::TakeOffered);
-        button(w, "btn_page6_save_settings")->click();
+        QVERIFY(press(w, "btn_page6_save_settings"));
     }
     QVERIFY(QFileInfo::exists(dir.file(QStringLiteral("userSettings_qx7316.ini"))));
     // The device moves away from the file, so loading it has something to send.
@@ -359,21 +359,27 @@ void TestPagesFunction::nestedPressesHoldTheGuard()
     QVERIFY(b.settle());
     b.frames.clear();
 
-    // Load Settings pressed 50 ms into Load Defaults' wait; its file taken as offered.
+    // Load Settings pressed while Load Defaults shows its active face.
     FileChoice file(FileChoice::TakeOffered);
-    QTimer::singleShot(50, &b.w, [&w] { button(w, "btn_page6_load_settings")->click(); });
     button(w, "btn_page6_load_defaults")->click();
-    QVERIFY(b.waitFrames(4));
+    QVERIFY(waitFor([&w] {
+        return button(w, "btn_page6_load_defaults")->styleSheet() == QLatin1String(Look::ActiveButton);
+    }));
+    button(w, "btn_page6_load_settings")->click();
+    QCOMPARE(w.statusMessage(), QStringLiteral("Load Settings not done: Load Defaults is still running"));
+    QCOMPARE(file.shown, 0);
+    QVERIFY(waitFor([&w] { return !w.deviceActionRunning(); }));
     const QList<QByteArray> sent = withoutReadAlls(b.framesAfterQuiet());
     QStringList codes;
     for (const QByteArray &f : sent)
         codes << QString::number(codeOf(f), 16);
-    QCOMPARE(codes, (QStringList{"a6", "a6"}));
+    QCOMPARE(codes, (QStringList{"a6"}));
 
-    // Load Defaults finishes last: its record, and the widgets show it.
+    // Load Defaults goes on as pressed: its record, and the widgets show it.
     QCOMPARE(recordOf(sent.last()), defaultsRecord());
     QCOMPARE(combo(w, "comboBox_page2_output_format")->currentIndex(), 0);
     QCOMPARE(combo(w, "comboBox_page3_text_color_2")->currentIndex(), 7);
+    QCOMPARE(w.statusMessage(), QStringLiteral("Defaults loaded to QUAD SPLIT (127.0.0.2)"));
 }
 
 QTEST_MAIN(TestPagesFunction)

@@ -297,7 +297,7 @@ void TestPagesOutput::borderOnOffAndColour()
     held.record.borderEnable = 0;
     held.record.borderColor = 2;
     bench.dev.answerReadAll = reportFrame(held.body());
-    button(w, QStringLiteral("btn_page6_load_defaults"))->click();
+    QVERIFY(press(w, QStringLiteral("btn_page6_load_defaults")));
     QCOMPARE(colour->currentIndex(), 0);
     QCOMPARE(enable->currentIndex(), 0);
     for (int n = 1; n <= 4; ++n)

@@ -201,7 +201,7 @@ void TestPagesSettings::dialogOffersTheUsualFile()
     const SettingsRecord before = b.sim.record();
 
     FileChoice choice(FileChoice::Cancel);
-    Pages::button(b.w, button)->click();
+    QVERIFY(press(b.w, button));
 
     QCOMPARE(choice.shown, 1);
     QVERIFY(!choice.native); // Qt's own dialog, found and driven like any window
@@ -235,7 +235,7 @@ void TestPagesSettings::fileGoesWhereChosenAndTheFolderIsOfferedNext()
     combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(7);
     {
         FileChoice choice(chosen);
-        button(b.w, "btn_page6_save_settings")->click();
+        QVERIFY(press(b.w, "btn_page6_save_settings"));
     }
     QCOMPARE(b.w.statusMessage(), QStringLiteral("Settings saved to ") + chosen);
     QCOMPARE(QSettings(chosen, QSettings::IniFormat).value("Page_Scale/Output_Format").toInt(), 7);
@@ -246,7 +246,7 @@ void TestPagesSettings::fileGoesWhereChosenAndTheFolderIsOfferedNext()
     b.frames.clear();
     {
         FileChoice choice(QStringLiteral("studio a.ini"));
-        button(b.w, "btn_page6_load_settings")->click();
+        QVERIFY(press(b.w, "btn_page6_load_settings"));
         QCOMPARE(choice.folder, folder);
         QCOMPARE(choice.offered, folder + QLatin1Char('/') + FileName);
     }
@@ -258,7 +258,7 @@ void TestPagesSettings::fileGoesWhereChosenAndTheFolderIsOfferedNext()
 
     QVERIFY(elsewhere.remove());
     FileChoice choice(FileChoice::Cancel);
-    button(b.w, "btn_page6_save_settings")->click();
+    QVERIFY(press(b.w, "btn_page6_save_settings"));
     QCOMPARE(choice.folder, QFileInfo(dir.path()).absoluteFilePath());
 }
 
@@ -282,7 +282,7 @@ void TestPagesSettings::existingFileIsReplacedOnlyWhenConfirmed()
     combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(7);
 
     FileChoice choice(FileChoice::TakeOffered, replace);
-    button(b.w, "btn_page6_save_settings")->click();
+    QVERIFY(press(b.w, "btn_page6_save_settings"));
 
     QVERIFY2(choice.replaceQuestion.contains(path), qPrintable(choice.replaceQuestion));
     if (replace) {
@@ -308,7 +308,7 @@ void TestPagesSettings::fileNamesTheDeviceItCameFrom()
     SimBench b;
     {
         FileChoice choice(FileChoice::TakeOffered);
-        button(b.w, "btn_page6_save_settings")->click();
+        QVERIFY(press(b.w, "btn_page6_save_settings"));
     }
     QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
     QCOMPARE(QSettings(path, QSettings::IniFormat).childGroups().contains(QStringLiteral("Device")), false);
@@ -318,7 +318,7 @@ void TestPagesSettings::fileNamesTheDeviceItCameFrom()
     before = before.addMSecs(-before.time().msec()); // the file keeps whole seconds
     {
         FileChoice choice(FileChoice::TakeOffered);
-        button(b.w, "btn_page6_save_settings")->click();
+        QVERIFY(press(b.w, "btn_page6_save_settings"));
     }
     const QDateTime after = QDateTime::currentDateTimeUtc();
     QSettings file(path, QSettings::IniFormat);
@@ -345,14 +345,14 @@ void TestPagesSettings::saveThenLoadBringsEverythingBack()
     QCOMPARE(saved.value("g_sdi2").toRect(), QRect(320, 0, 160, 90));
     {
         FileChoice choice(FileChoice::TakeOffered);
-        button(w, "btn_page6_save_settings")->click();
+        QVERIFY(press(w, "btn_page6_save_settings"));
     }
     QVERIFY(QFileInfo(dir.file(FileName)).isFile());
     QCOMPARE(w.statusMessage(), QStringLiteral("Settings saved to ") + QFileInfo(dir.file(FileName)).absoluteFilePath());
 
     // Everything changes again, the language too (the file holds indices).
     combo(w, "comboBox_language")->setCurrentIndex(1);
-    button(w, "btn_page6_load_defaults")->click();
+    QVERIFY(press(w, "btn_page6_load_defaults"));
     combo(w, "comboBox_page2_switch_source")->setCurrentIndex(2);
     typeAndReturn(edit(w, "lineEdit_page1_custom_name"), QStringLiteral("Other"));
     QVERIFY(snapshotDiff(snapshot(w), saved) != QString());
@@ -360,7 +360,7 @@ void TestPagesSettings::saveThenLoadBringsEverythingBack()
     b.frames.clear();
 
     FileChoice choice(FileChoice::TakeOffered);
-    button(w, "btn_page6_load_settings")->click();
+    QVERIFY(press(w, "btn_page6_load_settings"));
     QCOMPARE(choice.shown, 1);
 
     const QString diff = snapshotDiff(snapshot(w), saved);
@@ -394,7 +394,7 @@ void TestPagesSettings::fileHoldsTheKeysAsSpelled()
     button(b.w, "btn_mode12")->click();
     typeAndReturn(edit(b.w, "lineEdit_page3_content_2"), QStringLiteral("Two"));
     FileChoice choice(FileChoice::TakeOffered);
-    button(b.w, "btn_page6_save_settings")->click();
+    QVERIFY(press(b.w, "btn_page6_save_settings"));
     // Save sends nothing of its own (the changes are read back on their own).
     QVERIFY(b.waitFrames(3));
     QCOMPARE(withoutReadAlls(b.framesAfterQuiet()).size(), 3);
@@ -426,7 +426,7 @@ void TestPagesSettings::longUmdTextIsCut()
     QVERIFY(b.start());
     {
         FileChoice choice(FileChoice::TakeOffered);
-        button(b.w, "btn_page6_save_settings")->click();
+        QVERIFY(press(b.w, "btn_page6_save_settings"));
     }
     {
         QSettings file(dir.file(FileName), QSettings::IniFormat);
@@ -434,7 +434,7 @@ void TestPagesSettings::longUmdTextIsCut()
     }
     b.frames.clear();
     FileChoice choice(FileChoice::TakeOffered);
-    button(b.w, "btn_page6_load_settings")->click();
+    QVERIFY(press(b.w, "btn_page6_load_settings"));
 
     // Cut to the 16 characters the field and the device hold, and said so.
     QVERIFY(b.waitFrames(2));
@@ -489,7 +489,7 @@ void TestPagesSettings::loadWithoutFileChangesNothing()
     b.frames.clear();
 
     FileChoice choice(FileChoice::TakeOffered);
-    button(w, "btn_page6_load_settings")->click();
+    QVERIFY(press(w, "btn_page6_load_settings"));
 
     QCOMPARE(b.framesAfterQuiet(), QList<QByteArray>());
     const QString diff = snapshotDiff(snapshot(w), before);
@@ -542,7 +542,7 @@ void TestPagesSettings::damagedKeys()
     changeEverything(w);
     {
         FileChoice choice(FileChoice::TakeOffered);
-        button(w, "btn_page6_save_settings")->click();
+        QVERIFY(press(w, "btn_page6_save_settings"));
     }
     {
         QSettings file(dir.file(FileName), QSettings::IniFormat);
@@ -561,7 +561,7 @@ void TestPagesSettings::damagedKeys()
     b.frames.clear();
 
     FileChoice choice(FileChoice::TakeOffered);
-    button(w, "btn_page6_load_settings")->click();
+    QVERIFY(press(w, "btn_page6_load_settings"));
 
     QCOMPARE(snapshot(w).value(widget), before.value(widget));
     if (refused) {
@@ -595,7 +595,7 @@ void TestPagesSettings::saveThatCannotWriteSaysSo()
     QVERIFY(b.start());
     {
         FileChoice choice(path);
-        button(b.w, "btn_page6_save_settings")->click();
+        QVERIFY(press(b.w, "btn_page6_save_settings"));
     }
     QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings not saved: ")), qPrintable(b.w.statusMessage()));
     QVERIFY(!QFileInfo::exists(path));
@@ -605,7 +605,7 @@ void TestPagesSettings::saveThatCannotWriteSaysSo()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("gone")));
     {
         FileChoice choice(path);
-        button(b.w, "btn_page6_save_settings")->click();
+        QVERIFY(press(b.w, "btn_page6_save_settings"));
     }
     QCOMPARE(b.w.statusMessage(), QStringLiteral("Settings saved to ") + path);
     QVERIFY(QFileInfo(path).isFile());
@@ -626,7 +626,7 @@ void TestPagesSettings::saveOverDamagedFileSucceeds()
     QVERIFY(b.start());
     combo(b.w, "comboBox_page2_output_format")->setCurrentIndex(7);
     FileChoice choice(FileChoice::TakeOffered);
-    button(b.w, "btn_page6_save_settings")->click();
+    QVERIFY(press(b.w, "btn_page6_save_settings"));
     QVERIFY(!choice.replaceQuestion.isEmpty());
     QVERIFY2(b.w.statusMessage().startsWith(QStringLiteral("Settings saved to ")), qPrintable(b.w.statusMessage()));
     QSettings saved(dir.file(FileName), QSettings::IniFormat);
@@ -652,7 +652,7 @@ void TestPagesSettings::saveReplacesALinkRatherThanFollowingIt()
     SimBench b;
     QVERIFY(b.start());
     FileChoice choice(FileChoice::TakeOffered);
-    button(b.w, "btn_page6_save_settings")->click();
+    QVERIFY(press(b.w, "btn_page6_save_settings"));
     QVERIFY(!choice.replaceQuestion.isEmpty());
     const QString path = QFileInfo(dir.file(FileName)).absoluteFilePath();
     const QString why = path + QStringLiteral(": a link, not read; its other keys were not kept");

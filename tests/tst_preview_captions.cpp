@@ -161,7 +161,7 @@ void TestPreviewCaptions::captionsFollowTheDevice()
         break;
     }
     case Source::Defaults:
-        button(w, QStringLiteral("btn_page6_load_defaults"))->click();
+        QVERIFY(press(w, QStringLiteral("btn_page6_load_defaults")));
         break;
     case Source::File: {
         {
@@ -171,7 +171,7 @@ void TestPreviewCaptions::captionsFollowTheDevice()
                 file.setValue(QStringLiteral("Page_Overlay/Umd_Char_Line_%1").arg(n), texts.at(n - 1));
         }
         FileChoice choice(dir.file(QStringLiteral("userSettings_qx7316.ini")));
-        button(w, QStringLiteral("btn_page6_load_settings"))->click();
+        QVERIFY(press(w, QStringLiteral("btn_page6_load_settings")));
         break;
     }
     }

@@ -144,13 +144,13 @@ void TestStart::settingsFolderIsOfferedAfterRestart()
     {
         Vanto_Widget w;
         FileChoice choice(folder + QStringLiteral("/mine.ini"));
-        button(w, "btn_page6_save_settings")->click();
+        QVERIFY(press(w, "btn_page6_save_settings"));
         QCOMPARE(choice.folder, QFileInfo(work.path()).absoluteFilePath());
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/mine.ini")));
     }
     Vanto_Widget w;
     FileChoice choice(FileChoice::Cancel);
-    button(w, "btn_page6_load_settings")->click();
+    QVERIFY(press(w, "btn_page6_load_settings"));
     QCOMPARE(choice.folder, folder);
     QCOMPARE(choice.offered, folder + QStringLiteral("/userSettings_qx7316.ini"));
 }

@@ -208,7 +208,7 @@ void TestTypingFocus::toolTakingTheFocusSendsNothing()
         TempWorkDir dir;
         QVERIFY(dir.isValid());
         FileChoice choice(FileChoice::Cancel);
-        button(b.w, QStringLiteral("btn_page6_save_settings"))->click();
+        QVERIFY(press(b.w, QStringLiteral("btn_page6_save_settings")));
         QVERIFY(waitFor([&] { return choice.shown > 0 && !QApplication::activeModalWidget(); }));
     }
 

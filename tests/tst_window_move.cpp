@@ -100,7 +100,7 @@ void TestWindowMove::deviceIsFollowedToItsNewAddress()
         edit(w, "lineEdit_page6_ip_address")->setText(QLatin1String(r.address));
         edit(w, "lineEdit_page6_subnet_mask")->setText(QLatin1String(r.mask));
         edit(w, "lineEdit_page6_gateway")->setText(QStringLiteral("0.0.0.0"));
-        button(w, "btn_page6_apply")->click();
+        QVERIFY(press(w, "btn_page6_apply"));
         QVERIFY2(w.statusMessage().contains(QLatin1String(r.why)), qPrintable(w.statusMessage()));
     }
     QCOMPARE(sent.count(), 0);
@@ -108,7 +108,7 @@ void TestWindowMove::deviceIsFollowedToItsNewAddress()
     edit(w, "lineEdit_page6_ip_address")->setText(New.toString());
     edit(w, "lineEdit_page6_subnet_mask")->setText(QStringLiteral("255.255.255.0"));
     edit(w, "lineEdit_page6_gateway")->setText(QStringLiteral("10.66.0.1"));
-    button(w, "btn_page6_apply")->click();
+    QVERIFY(press(w, "btn_page6_apply"));
 
     QVERIFY2(waitFor([&] { return w.statusMessage().contains(QStringLiteral("now answers")); }, 15000),
              qPrintable(w.statusMessage()));

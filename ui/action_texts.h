@@ -33,11 +33,14 @@ inline constexpr Text NoDevice{"%1 not done: no device is selected — scan firs
 inline constexpr Text NotAnswering{"%1 not done: %2 is not answering — nothing was sent",
                                    "未执行%1：%2 没有应答 — 未发送任何内容"};
 inline constexpr Text Cancelled{"%1 cancelled: nothing was sent to %2", "已取消%1：未向 %2 发送任何内容"};
+// A press while another whole-device action runs: %1 the press, %2 the running one.
+inline constexpr Text StillRunning{"%1 not done: %2 is still running", "未执行%1：%2仍在进行"};
 
 inline constexpr Text LoadDefaults{"Load Defaults", "加载默认设置"};
 inline constexpr Text LoadSettings{"Load Settings", "加载设置"};
 inline constexpr Text SaveToCustom{"Save to Custom%1", "保存到 Custom%1"};
 inline constexpr Text NetworkApply{"Network change", "网络设置修改"};
+inline constexpr Text ApplySettings{"Apply", "应用"};
 
 inline constexpr Text ConfirmDefaults{
     "Reset %1 to its factory settings?\n\nEvery setting on every page changes on the device at once.",

@@ -1,6 +1,7 @@
 #include "vanto_widget.h"
 #include "ui_vanto_widget.h"
 
+#include "device_action.h"
 #include "fourscren.h"
 #include "input_guards.h"
 #include "languages.h"
@@ -51,6 +52,10 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     ui->btn_page6_apply_2->hide();
 
     setup_input_guards();
+
+    device_action = new DeviceAction(this);
+    connect(device_action, &DeviceAction::refused, this,
+            [this](const QString &en, const QString &zh) { show_message(en, zh); });
 
     // A report spares the field the user is typing in (user_is_editing), but
     // sees its focus only: while a list, a dialog or another program holds
@@ -164,6 +169,9 @@ void Vanto_Widget::setup_tab_order()
 
 Vanto_Widget::~Vanto_Widget()
 {
+    // First, so that an action's pending step does not go on in a window
+    // that is half gone (its open dialog is a child, closed below).
+    delete device_action;
     if (testAttribute(Qt::WA_WState_ExplicitShowHide))
         UserConfig::setWindowPosition(pos());
     delete ui;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "address_rules.h"
 #include "device_settings.h"
 #include "fourscren.h"
 #include "quad_preview.h"
@@ -18,9 +19,11 @@
 #include "settings_record.h"
 #include "value_codes.h"
 
+class DeviceAction;
 class Vanto7356_workdata;
 class QButtonGroup;
 class QComboBox;
+class QFileDialog;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -29,6 +32,7 @@ class UserEditEnd;
 
 namespace SettingsFile {
 struct SourceDevice;
+struct LoadResult;
 }
 
 namespace Ui {
@@ -60,6 +64,11 @@ public:
     // Whether Load Defaults, Load Settings, Save to Custom and the network
     // Apply ask before they act (on unless the user turned it off).
     void setConfirmActions(bool on) { confirm_actions = on; }
+    // Whether a whole-device action runs: reading, asking or in its pause.
+    bool deviceActionRunning() const;
+    // The button's active face before an action acts, and how long a whole-
+    // device action waits for the device's report (tests shorten them).
+    void setActionTimes(int faceMs, int replyMs);
     // How often the selected device is read while it is selected; 0: never.
     void setPollInterval(int ms);
     // How long the user's changes must pause before the device is read back.
@@ -233,22 +242,29 @@ private:
     void umdTextFinished(int i);
     void tell_text_not_read_back(const QString &text);
     // Function page and settings file (pages/function_page.cpp, pages/settings_file.cpp)
-    void wait_events(int ms);
-    void run_button_action(QPushButton *button, const std::function<void()> &action);
+    // The button's active face for a moment, the action, the normal face, then `then`.
+    void run_button_action(QPushButton *button, const std::function<void()> &action,
+                           const std::function<void()> &then);
     SettingsRecord record_from_widgets() const;
-    void send_whole_record(const SettingsRecord &record);
+    void send_whole_record(const SettingsRecord &record, const std::function<void()> &then);
     QComboBox *global_list(DeviceSettings::GlobalId id) const; // null for the layout
-    // Whole-device actions (pages/function_page.cpp): each reads the device
-    // first, asks, runs the button frame and says how it ended.
-    bool confirm(const QString &english, const QString &chinese);
-    // The question box itself (Yes, or Cancel by default), named for tests.
-    bool ask(const QString &english, const QString &chinese, const QString &objectName);
-    std::optional<SettingsRecord> read_device_now();
+    // Whole-device actions (pages/function_page.cpp): each starts through
+    // device_action (refused while another runs), reads the device first,
+    // asks, runs the button frame and says how it ended, which ends it.
+    void confirm(const QString &english, const QString &chinese, const std::function<void()> &yes,
+                 const std::function<void()> &no);
+    // The question box itself (Yes, or Cancel by default), named for tests;
+    // `then` learns whether the answer was Yes.
+    void ask(const QString &english, const QString &chinese, const QString &objectName,
+             const std::function<void(bool)> &then);
     QString device_label() const;
-    // An action's name in both languages names it in the messages.
-    bool device_ready_for(const QPair<QString, QString> &action);
+    // An action's name in both languages names it in the messages; `then`
+    // runs once the device answered, else the action ends saying why.
+    void when_device_ready(const QPair<QString, QString> &action, const std::function<void()> &then);
+    void end_action(const QString &english, const QString &chinese);
     void say_cancelled(const QPair<QString, QString> &action, const QString &label);
     void save_to_custom(int slot, QPushButton *button);
+    void ask_network(const AddressRules::NetworkSettings &wanted, const QString &oldAddress);
     void follow_moved_device(int attempt);
     void moved_device_answered();
     QString device_name_at(const QString &address) const;
@@ -264,7 +280,13 @@ private:
     void forget_changes(); // another device: its changes are not this one's
     bool user_is_editing(const QWidget *widget) const;
     // Settings file (pages/settings_file.cpp)
-    QString choose_settings_file(bool saving);
+    // `then` gets the file chosen, or an empty path when the user cancelled.
+    void choose_settings_file(bool saving, const std::function<void(const QString &)> &then);
+    void open_settings_file_dialog(QFileDialog *dialog, bool saving,
+                                   const std::function<void(const QString &)> &then);
+    void load_settings_file(const QString &path);
+    void say_loaded(const QString &path, const SettingsFile::LoadResult &file, const QString &label,
+                    const QPair<QString, QString> &notes);
     bool shown_source(SettingsFile::SourceDevice *source) const;
 
     Ui::Vanto_Widget *ui;
@@ -317,5 +339,6 @@ private:
     QTimer *read_back_timer = nullptr;
     QTimer *answer_watch = nullptr;
     QTimer *poll_timer = nullptr;
+    DeviceAction *device_action = nullptr; // the whole-device action that runs
     UserEditEnd *edit_end = nullptr; // who ended the edit of a typed text
 };

@@ -6,29 +6,34 @@
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
 
-void Vanto_Widget::wait_events(int ms)
+#include "device_action.h"
+
+bool Vanto_Widget::deviceActionRunning() const
 {
-    // Events, clicks and reports included, are handled while it waits;
-    // a timer ends the wait, so nothing spins.
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return device_action->running();
 }
 
-void Vanto_Widget::run_button_action(QPushButton *button, const std::function<void()> &action)
+void Vanto_Widget::setActionTimes(int faceMs, int replyMs)
+{
+    device_action->setTimes(faceMs, replyMs);
+}
+
+void Vanto_Widget::run_button_action(QPushButton *button, const std::function<void()> &action,
+                                     const std::function<void()> &then)
 {
     // The green face shows for a moment before the action, so the press is seen.
     button->setStyleSheet(active_button_style);
-    wait_events(200);
-    action();
-    button->setStyleSheet(normal_button_style);
+    device_action->pause([this, button, action, then] {
+        action();
+        button->setStyleSheet(normal_button_style);
+        then();
+    });
 }
 
 namespace {
@@ -52,79 +57,83 @@ QString Vanto_Widget::device_label() const
     return address;
 }
 
-bool Vanto_Widget::confirm(const QString &englishText, const QString &chineseText)
+void Vanto_Widget::confirm(const QString &englishText, const QString &chineseText,
+                           const std::function<void()> &yes, const std::function<void()> &no)
 {
-    return !confirm_actions || ask(englishText, chineseText, QStringLiteral("dialog_confirm"));
+    if (!confirm_actions) {
+        yes();
+        return;
+    }
+    ask(englishText, chineseText, QStringLiteral("dialog_confirm"), [yes, no](bool answer) {
+        if (answer)
+            yes();
+        else
+            no();
+    });
 }
 
-bool Vanto_Widget::ask(const QString &englishText, const QString &chineseText, const QString &objectName)
+void Vanto_Widget::ask(const QString &englishText, const QString &chineseText, const QString &objectName,
+                       const std::function<void(bool)> &then)
 {
     const bool en = english();
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(en ? ActionTexts::ConfirmTitle.english
-                                                                : ActionTexts::ConfirmTitle.chinese),
-                    en ? englishText : chineseText, QMessageBox::NoButton, this);
-    box.setObjectName(objectName);
-    QPushButton *yes = box.addButton(QString::fromUtf8(en ? ActionTexts::Yes.english : ActionTexts::Yes.chinese),
-                                     QMessageBox::YesRole);
-    QPushButton *cancel = box.addButton(
+    auto *box = new QMessageBox(QMessageBox::Question,
+                                QString::fromUtf8(en ? ActionTexts::ConfirmTitle.english
+                                                     : ActionTexts::ConfirmTitle.chinese),
+                                en ? englishText : chineseText, QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(objectName);
+    QPushButton *yes = box->addButton(QString::fromUtf8(en ? ActionTexts::Yes.english : ActionTexts::Yes.chinese),
+                                      QMessageBox::YesRole);
+    QPushButton *cancel = box->addButton(
         QString::fromUtf8(en ? ActionTexts::Cancel.english : ActionTexts::Cancel.chinese), QMessageBox::RejectRole);
     yes->setObjectName(QStringLiteral("button_yes"));
     cancel->setObjectName(QStringLiteral("button_cancel"));
     // A stray Enter must not change a live device.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
-std::optional<SettingsRecord> Vanto_Widget::read_device_now()
-{
-    if (workdata->deviceAddress().isEmpty())
-        return std::nullopt;
-    bool answered = false;
-    QEventLoop loop;
-    QTimer::singleShot(Vanto7356_workdata::ReplyTimeoutMs, &loop, &QEventLoop::quit);
-    // Connected after the window's own report slot, so the report is shown
-    // (and device_shown set) when this runs.
-    const QMetaObject::Connection c =
-        connect(workdata, &Vanto7356_workdata::on_signals_7356Data, &loop, [&](const QByteArray &frame) {
-            if (StatusReport::fromFrame(frame)) {
-                answered = true;
-                loop.quit();
-            }
-        });
-    ask_device();
-    loop.exec();
-    disconnect(c);
-    return answered ? device_shown : std::nullopt;
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    device_action->openDialog(box, [box, yes, then](int) { then(box->clickedButton() == yes); });
 }
 
 // Nothing is sent to a device that is not there: the action is named in
 // the message that says so.
-bool Vanto_Widget::device_ready_for(const QPair<QString, QString> &name)
+void Vanto_Widget::when_device_ready(const QPair<QString, QString> &name, const std::function<void()> &then)
 {
     if (workdata->deviceAddress().isEmpty() || listed_devices.isEmpty()) {
         const QPair<QString, QString> t = fill(ActionTexts::NoDevice);
-        show_message(t.first.arg(name.first), t.second.arg(name.second));
-        return false;
+        end_action(t.first.arg(name.first), t.second.arg(name.second));
+        return;
     }
-    if (!read_device_now()) {
-        const QPair<QString, QString> t = fill(ActionTexts::NotAnswering);
-        show_message(t.first.arg(name.first, device_label()), t.second.arg(name.second, device_label()));
-        return false;
-    }
-    return true;
+    device_action->readDevice(
+        workdata, [this] { ask_device(); }, [this] { return device_silent; },
+        [this, name, then](bool answered) {
+            // device_shown is the report just taken.
+            if (answered && device_shown) {
+                then();
+                return;
+            }
+            const QPair<QString, QString> t = fill(ActionTexts::NotAnswering);
+            end_action(t.first.arg(name.first, device_label()), t.second.arg(name.second, device_label()));
+        });
+}
+
+// The line that says how the action went ends it.
+void Vanto_Widget::end_action(const QString &english, const QString &chinese)
+{
+    device_action->end();
+    show_message(english, chinese);
 }
 
 // The user said no: the line names the action and the device.
 void Vanto_Widget::say_cancelled(const QPair<QString, QString> &action, const QString &label)
 {
     const QPair<QString, QString> t = fill(ActionTexts::Cancelled);
-    show_message(t.first.arg(action.first, label), t.second.arg(action.second, label));
+    end_action(t.first.arg(action.first, label), t.second.arg(action.second, label));
 }
 
 void Vanto_Widget::on_btn_page6_apply_clicked()
 {
+    if (!device_action->begin(fill(ActionTexts::NetworkApply)))
+        return;
     const QLineEdit *const fields[] = {ui->lineEdit_page6_ip_address, ui->lineEdit_page6_subnet_mask,
                                        ui->lineEdit_page6_gateway};
     quint32 numbers[3] = {};
@@ -135,10 +144,10 @@ void Vanto_Widget::on_btn_page6_apply_clicked()
         if (a.isNull()) {
             static const char *const en[] = {"IP address", "subnet mask", "gateway"};
             static const char *const zh[] = {"IP地址", "子网掩码", "网关"};
-            show_message(QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
-                             .arg(QLatin1String(en[f])),
-                         QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
-                             .arg(QString::fromUtf8(zh[f])));
+            end_action(QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
+                           .arg(QLatin1String(en[f])),
+                       QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
+                           .arg(QString::fromUtf8(zh[f])));
             return;
         }
         numbers[f] = a.toIPv4Address();
@@ -152,36 +161,40 @@ void Vanto_Widget::on_btn_page6_apply_clicked()
     const AddressRules::NetworkProblem problem = AddressRules::checkNetwork(wanted, taken, AddressRules::thisHost());
     if (problem != AddressRules::NetworkProblem::None) {
         const AddressRules::Text &why = AddressRules::networkProblemText(problem);
-        show_message(fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.english)).first,
-                     fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.chinese)).second);
+        end_action(fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.english)).first,
+                   fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.chinese)).second);
         return;
     }
-    if (!device_ready_for(fill(ActionTexts::NetworkApply)))
-        return;
+    when_device_ready(fill(ActionTexts::NetworkApply), [this, wanted, oldAddress] { ask_network(wanted, oldAddress); });
+}
+
+void Vanto_Widget::ask_network(const AddressRules::NetworkSettings &wanted, const QString &oldAddress)
+{
     const QString newAddress = QHostAddress(wanted.address).toString();
     const QString label = device_label();
     const QPair<QString, QString> ask =
         fill(ActionTexts::ConfirmNetwork, label, oldAddress, newAddress, QHostAddress(wanted.mask).toString(),
              wanted.gateway ? QHostAddress(wanted.gateway).toString() : QStringLiteral("0.0.0.0"));
-    if (!confirm(ask.first, ask.second)) {
-        say_cancelled(fill(ActionTexts::NetworkApply), label);
-        return;
-    }
-    run_button_action(ui->btn_page6_apply, [&] {
+    const auto send = [this, wanted] {
+        const quint32 numbers[3] = {wanted.address, wanted.mask, wanted.gateway};
         quint8 block[12];
         for (int f = 0; f < 3; ++f)
             for (int b = 0; b < 4; ++b)
                 block[4 * f + b] = quint8(numbers[f] >> (24 - 8 * b));
         workdata->send_network_address(block, 12);
-    });
-    const QPair<QString, QString> sent = fill(ActionTexts::NetworkSent, label);
-    show_message(sent.first, sent.second);
-    if (newAddress != oldAddress) {
-        moving_from = oldAddress;
-        moving_to = newAddress;
-        ++network_move;
-        follow_moved_device(0);
-    }
+    };
+    const auto sent = [this, label, oldAddress, newAddress] {
+        const QPair<QString, QString> t = fill(ActionTexts::NetworkSent, label);
+        end_action(t.first, t.second);
+        if (newAddress != oldAddress) {
+            moving_from = oldAddress;
+            moving_to = newAddress;
+            ++network_move;
+            follow_moved_device(0);
+        }
+    };
+    confirm(ask.first, ask.second, [this, send, sent] { run_button_action(ui->btn_page6_apply, send, sent); },
+            [this, label] { say_cancelled(fill(ActionTexts::NetworkApply), label); });
 }
 
 // Asks the new address until the device answers there, then the old one.
@@ -265,62 +278,77 @@ SettingsRecord Vanto_Widget::record_from_widgets() const
     return r;
 }
 
-// The record is taken before the button's wait: a report that arrives
-// during the wait must not change what goes out.
-void Vanto_Widget::send_whole_record(const SettingsRecord &record)
+// The record is taken before the button's pause: a report that arrives
+// during the pause must not change what goes out.
+void Vanto_Widget::send_whole_record(const SettingsRecord &record, const std::function<void()> &then)
 {
-    run_button_action(ui->btn_page6_apply_2, [this, record] {
-        const QByteArray bytes = record.encode();
-        std::copy(bytes.cbegin(), bytes.cend(), settings_record);
-        workdata->send_settings_record(settings_record, SettingsRecord::Size);
-        DeviceSettings::sendTextsBeyondRecord(*workdata, record);
-    });
+    run_button_action(
+        ui->btn_page6_apply_2,
+        [this, record] {
+            const QByteArray bytes = record.encode();
+            std::copy(bytes.cbegin(), bytes.cend(), settings_record);
+            workdata->send_settings_record(settings_record, SettingsRecord::Size);
+            DeviceSettings::sendTextsBeyondRecord(*workdata, record);
+        },
+        then);
 }
 
 void Vanto_Widget::on_btn_page6_apply_2_clicked()
 {
-    send_whole_record(record_from_widgets());
+    if (!device_action->begin(fill(ActionTexts::ApplySettings)))
+        return;
+    send_whole_record(record_from_widgets(), [this] { device_action->end(); });
 }
 
 void Vanto_Widget::on_btn_page6_load_defaults_clicked()
 {
-    if (!device_ready_for(fill(ActionTexts::LoadDefaults)))
+    if (!device_action->begin(fill(ActionTexts::LoadDefaults)))
         return;
-    const QString label = device_label();
-    const QPair<QString, QString> ask = fill(ActionTexts::ConfirmDefaults, label);
-    if (!confirm(ask.first, ask.second)) {
-        say_cancelled(fill(ActionTexts::LoadDefaults), label);
-        return;
-    }
-    {
-        // Held until this press is done with the widgets, even when another
-        // press runs inside its wait and ends first.
-        const QScopedValueRollback<bool> guard(loading_settings, true);
-        ui->btn_page6_load_defaults->setStyleSheet(active_button_style);
-        ui->btn_page6_apply_2->setVisible(false);
-        wait_events(200);
-        put_settings(DeviceSettings::defaultsRecord());
-    }
-    send_whole_record(record_from_widgets());
-    ui->btn_page6_load_defaults->setStyleSheet(normal_button_style);
-    const QPair<QString, QString> done = fill(ActionTexts::DefaultsLoaded, label);
-    show_message(done.first, done.second);
+    when_device_ready(fill(ActionTexts::LoadDefaults), [this] {
+        const QString label = device_label();
+        const QPair<QString, QString> ask = fill(ActionTexts::ConfirmDefaults, label);
+        confirm(
+            ask.first, ask.second,
+            [this, label] {
+                ui->btn_page6_load_defaults->setStyleSheet(active_button_style);
+                ui->btn_page6_apply_2->setVisible(false);
+                device_action->pause([this, label] {
+                    {
+                        const QScopedValueRollback<bool> guard(loading_settings, true);
+                        put_settings(DeviceSettings::defaultsRecord());
+                    }
+                    send_whole_record(record_from_widgets(), [this, label] {
+                        ui->btn_page6_load_defaults->setStyleSheet(normal_button_style);
+                        const QPair<QString, QString> done = fill(ActionTexts::DefaultsLoaded, label);
+                        end_action(done.first, done.second);
+                    });
+                });
+            },
+            [this, label] { say_cancelled(fill(ActionTexts::LoadDefaults), label); });
+    });
 }
 
 void Vanto_Widget::save_to_custom(int slot, QPushButton *button)
 {
     const QPair<QString, QString> action = fill(ActionTexts::SaveToCustom, slot);
-    if (!device_ready_for(action))
+    if (!device_action->begin(action))
         return;
-    const QString label = device_label();
-    const QPair<QString, QString> ask = fill(ActionTexts::ConfirmPreset, QString::number(slot), label);
-    if (!confirm(ask.first, ask.second)) {
-        say_cancelled(action, label);
-        return;
-    }
-    run_button_action(button, [this, slot] { workdata->send_save_to_custom(quint8(slot)); });
-    const QPair<QString, QString> done = fill(ActionTexts::PresetSaved, QString::number(slot), label);
-    show_message(done.first, done.second);
+    when_device_ready(action, [this, slot, button, action] {
+        const QString label = device_label();
+        const QPair<QString, QString> ask = fill(ActionTexts::ConfirmPreset, QString::number(slot), label);
+        confirm(
+            ask.first, ask.second,
+            [this, slot, button, label] {
+                run_button_action(
+                    button, [this, slot] { workdata->send_save_to_custom(quint8(slot)); },
+                    [this, slot, label] {
+                        const QPair<QString, QString> done =
+                            fill(ActionTexts::PresetSaved, QString::number(slot), label);
+                        end_action(done.first, done.second);
+                    });
+            },
+            [this, action, label] { say_cancelled(action, label); });
+    });
 }
 
 void Vanto_Widget::on_btn_page6_save_to_custom1_clicked()

@@ -68,42 +68,61 @@ QPair<QString, QString> sourceTexts(const std::optional<SettingsFile::SourceDevi
 } // namespace
 
 // The file dialog opens in the folder used last (else the working folder)
-// on the usual file name. Empty when the user cancelled.
-QString Vanto_Widget::choose_settings_file(bool saving)
+// on the usual file name. `then` gets an empty path when the user cancelled.
+void Vanto_Widget::choose_settings_file(bool saving, const std::function<void(const QString &)> &then)
 {
     const bool en = english();
     const ActionTexts::Text &action = saving ? ActionTexts::SaveSettings : ActionTexts::LoadSettings;
-    QFileDialog dialog(this, text(action, en));
-    dialog.setObjectName(QStringLiteral("dialog_settings_file"));
+    auto *dialog = new QFileDialog(this, text(action, en));
+    dialog->setObjectName(QStringLiteral("dialog_settings_file"));
     // Qt's own dialog: the same on every desktop, in the window's language.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     // Asked below, in the window's language.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters({text(ActionTexts::SettingsFiles, en), text(ActionTexts::AllFiles, en)});
-    dialog.setDefaultSuffix(QStringLiteral("ini"));
-    dialog.setLabelText(QFileDialog::LookIn, text(ActionTexts::LookIn, en));
-    dialog.setLabelText(QFileDialog::FileName, text(ActionTexts::FileNameLabel, en));
-    dialog.setLabelText(QFileDialog::FileType, text(ActionTexts::FileTypeLabel, en));
-    dialog.setLabelText(QFileDialog::Accept, text(saving ? ActionTexts::SaveButton : ActionTexts::OpenButton, en));
-    dialog.setLabelText(QFileDialog::Reject, text(ActionTexts::Cancel, en));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setNameFilters({text(ActionTexts::SettingsFiles, en), text(ActionTexts::AllFiles, en)});
+    dialog->setDefaultSuffix(QStringLiteral("ini"));
+    dialog->setLabelText(QFileDialog::LookIn, text(ActionTexts::LookIn, en));
+    dialog->setLabelText(QFileDialog::FileName, text(ActionTexts::FileNameLabel, en));
+    dialog->setLabelText(QFileDialog::FileType, text(ActionTexts::FileTypeLabel, en));
+    dialog->setLabelText(QFileDialog::Accept, text(saving ? ActionTexts::SaveButton : ActionTexts::OpenButton, en));
+    dialog->setLabelText(QFileDialog::Reject, text(ActionTexts::Cancel, en));
     // A folder that is gone (a removed stick, say) is no place to start.
-    dialog.setDirectory(QFileInfo(settings_folder).isDir() ? settings_folder : QDir::currentPath());
-    dialog.selectFile(SettingsFile::defaultFileName());
+    dialog->setDirectory(QFileInfo(settings_folder).isDir() ? settings_folder : QDir::currentPath());
+    dialog->selectFile(SettingsFile::defaultFileName());
+    open_settings_file_dialog(dialog, saving, then);
+}
 
-    for (;;) {
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        const QString path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
-        if (saving && QFileInfo::exists(path)
-            && !ask(text(ActionTexts::ConfirmReplace, true).arg(path), text(ActionTexts::ConfirmReplace, false).arg(path),
-                    QStringLiteral("dialog_replace_file")))
-            continue; // back to the dialog for another name
-        settings_folder = QFileInfo(path).absolutePath();
-        UserConfig::setSettingsFolder(settings_folder);
-        return path;
-    }
+// Opens the dialog again after a "no" to replacing a file, for another name.
+void Vanto_Widget::open_settings_file_dialog(QFileDialog *dialog, bool saving,
+                                             const std::function<void(const QString &)> &then)
+{
+    device_action->openDialog(dialog, [this, dialog, saving, then](int result) {
+        if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+            dialog->deleteLater();
+            then(QString());
+            return;
+        }
+        const QString path = QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
+        const auto take = [this, dialog, path, then] {
+            dialog->deleteLater();
+            settings_folder = QFileInfo(path).absolutePath();
+            UserConfig::setSettingsFolder(settings_folder);
+            then(path);
+        };
+        if (!saving || !QFileInfo::exists(path)) {
+            take();
+            return;
+        }
+        ask(text(ActionTexts::ConfirmReplace, true).arg(path), text(ActionTexts::ConfirmReplace, false).arg(path),
+            QStringLiteral("dialog_replace_file"), [this, dialog, saving, then, take](bool replace) {
+                if (replace)
+                    take();
+                else
+                    open_settings_file_dialog(dialog, saving, then);
+            });
+    });
 }
 
 // The device whose report the pages show, for the file to name.
@@ -119,93 +138,116 @@ bool Vanto_Widget::shown_source(SettingsFile::SourceDevice *source) const
 
 void Vanto_Widget::on_btn_page6_save_settings_clicked()
 {
-    const QString path = choose_settings_file(true);
-    if (path.isEmpty()) {
-        show_message(text(ActionTexts::FileCancelled, true).arg(text(ActionTexts::SaveSettings, true)),
-                     text(ActionTexts::FileCancelled, false).arg(text(ActionTexts::SaveSettings, false)));
+    if (!device_action->begin(ActionTexts::fill(ActionTexts::SaveSettings)))
         return;
-    }
-    run_button_action(ui->btn_page6_save_settings, [this, &path] {
-        SettingsFile::SourceDevice source;
-        const bool named = shown_source(&source);
-        QString why, note;
-        if (!SettingsFile::write(path, record_from_widgets(), &why, named ? &source : nullptr, &note)) {
-            show_message(QString::fromUtf8(ActionTexts::NotSaved.english).arg(why),
-                         QString::fromUtf8(ActionTexts::NotSaved.chinese).arg(why));
+    choose_settings_file(true, [this](const QString &path) {
+        if (path.isEmpty()) {
+            end_action(text(ActionTexts::FileCancelled, true).arg(text(ActionTexts::SaveSettings, true)),
+                       text(ActionTexts::FileCancelled, false).arg(text(ActionTexts::SaveSettings, false)));
             return;
         }
-        QString en = QString::fromUtf8(ActionTexts::SettingsSaved.english).arg(path);
-        QString zh = QString::fromUtf8(ActionTexts::SettingsSaved.chinese).arg(path);
-        if (!note.isEmpty()) {
-            en += QString::fromUtf8(ActionTexts::OtherKeysDropped.english).arg(note);
-            zh += QString::fromUtf8(ActionTexts::OtherKeysDropped.chinese).arg(note);
-        }
-        show_message(en, zh);
+        QPushButton *button = ui->btn_page6_save_settings;
+        button->setStyleSheet(active_button_style);
+        device_action->pause([this, button, path] {
+            SettingsFile::SourceDevice source;
+            const bool named = shown_source(&source);
+            QString why, note;
+            QString en, zh;
+            if (!SettingsFile::write(path, record_from_widgets(), &why, named ? &source : nullptr, &note)) {
+                en = QString::fromUtf8(ActionTexts::NotSaved.english).arg(why);
+                zh = QString::fromUtf8(ActionTexts::NotSaved.chinese).arg(why);
+            } else {
+                en = QString::fromUtf8(ActionTexts::SettingsSaved.english).arg(path);
+                zh = QString::fromUtf8(ActionTexts::SettingsSaved.chinese).arg(path);
+                if (!note.isEmpty()) {
+                    en += QString::fromUtf8(ActionTexts::OtherKeysDropped.english).arg(note);
+                    zh += QString::fromUtf8(ActionTexts::OtherKeysDropped.chinese).arg(note);
+                }
+            }
+            button->setStyleSheet(normal_button_style);
+            end_action(en, zh);
+        });
     });
 }
 
 void Vanto_Widget::on_btn_page6_load_settings_clicked()
 {
-    const QString path = choose_settings_file(false);
+    if (!device_action->begin(ActionTexts::fill(ActionTexts::LoadSettings)))
+        return;
+    choose_settings_file(false, [this](const QString &path) { load_settings_file(path); });
+}
+
+void Vanto_Widget::load_settings_file(const QString &path)
+{
     if (path.isEmpty()) {
-        show_message(text(ActionTexts::FileCancelled, true).arg(text(ActionTexts::LoadSettings, true)),
-                     text(ActionTexts::FileCancelled, false).arg(text(ActionTexts::LoadSettings, false)));
+        end_action(text(ActionTexts::FileCancelled, true).arg(text(ActionTexts::LoadSettings, true)),
+                   text(ActionTexts::FileCancelled, false).arg(text(ActionTexts::LoadSettings, false)));
         return;
     }
-    SettingsFile::LoadResult file;
+    SettingsFile::LoadResult first;
     // A file that cannot be loaded is refused before anything, a read-all
     // included, goes to the device.
     const SettingsRecord anyDevice;
-    if (!SettingsFile::load(path, &anyDevice, &file)) {
-        show_message(QString::fromUtf8(ActionTexts::NotLoaded.english).arg(file.error),
-                     QString::fromUtf8(ActionTexts::NotLoaded.chinese).arg(file.errorChinese));
+    if (!SettingsFile::load(path, &anyDevice, &first)) {
+        end_action(QString::fromUtf8(ActionTexts::NotLoaded.english).arg(first.error),
+                   QString::fromUtf8(ActionTexts::NotLoaded.chinese).arg(first.errorChinese));
         return;
     }
     // The device's own settings complete what the file lacks: read them now.
-    if (!device_ready_for(ActionTexts::fill(ActionTexts::LoadSettings)))
-        return;
-    const SettingsRecord device = *device_shown;
-    if (!SettingsFile::load(path, &device, &file)) {
-        show_message(QString::fromUtf8(ActionTexts::NotLoaded.english).arg(file.error),
-                     QString::fromUtf8(ActionTexts::NotLoaded.chinese).arg(file.errorChinese));
-        return;
-    }
-    const QString label = device_label();
-    const QVector<SettingsFile::Difference> differ = SettingsFile::differences(device, file.record);
-    if (differ.isEmpty()) {
-        show_message(QString::fromUtf8(ActionTexts::FileMatches.english).arg(path, label),
-                     QString::fromUtf8(ActionTexts::FileMatches.chinese).arg(path, label));
-        return;
-    }
-    QStringList lines;
-    for (int i = 0; i < differ.size() && i < ListedDifferences; ++i)
-        lines << QStringLiteral("%1: %2 → %3").arg(differ.at(i).key, differ.at(i).left, differ.at(i).right);
-    QString listEn = lines.join(QLatin1Char('\n'));
-    QString listZh = listEn;
-    if (differ.size() > ListedDifferences) {
-        const QString more = QString::number(differ.size() - ListedDifferences);
-        listEn += QLatin1Char('\n') + QString::fromUtf8(ActionTexts::MoreDifferences.english).arg(more);
-        listZh += QLatin1Char('\n') + QString::fromUtf8(ActionTexts::MoreDifferences.chinese).arg(more);
-    }
-    const QString count = QString::number(differ.size());
-    const QPair<QString, QString> from =
-        sourceTexts(file.source, ActionTexts::AskFileFrom, ActionTexts::AskFileFromUndated);
-    const QPair<QString, QString> notes = textNotes(file);
-    if (!confirm(QString::fromUtf8(ActionTexts::ConfirmLoad.english).arg(path, label, count, listEn, from.first + notes.first),
-                 QString::fromUtf8(ActionTexts::ConfirmLoad.chinese).arg(path, label, count, listZh, from.second + notes.second))) {
-        say_cancelled(ActionTexts::fill(ActionTexts::LoadSettings), label);
-        return;
-    }
-    {
-        // Held until this press is done with the widgets (see Load Defaults).
-        const QScopedValueRollback<bool> guard(loading_settings, true);
-        ui->btn_page6_load_settings->setStyleSheet(active_button_style);
-        wait_events(200);
-        put_settings(file.record);
-    }
-    send_whole_record(record_from_widgets());
-    ui->btn_page6_load_settings->setStyleSheet(normal_button_style);
+    when_device_ready(ActionTexts::fill(ActionTexts::LoadSettings), [this, path] {
+        SettingsFile::LoadResult file;
+        const SettingsRecord device = *device_shown;
+        if (!SettingsFile::load(path, &device, &file)) {
+            end_action(QString::fromUtf8(ActionTexts::NotLoaded.english).arg(file.error),
+                       QString::fromUtf8(ActionTexts::NotLoaded.chinese).arg(file.errorChinese));
+            return;
+        }
+        const QString label = device_label();
+        const QVector<SettingsFile::Difference> differ = SettingsFile::differences(device, file.record);
+        if (differ.isEmpty()) {
+            end_action(QString::fromUtf8(ActionTexts::FileMatches.english).arg(path, label),
+                       QString::fromUtf8(ActionTexts::FileMatches.chinese).arg(path, label));
+            return;
+        }
+        QStringList lines;
+        for (int i = 0; i < differ.size() && i < ListedDifferences; ++i)
+            lines << QStringLiteral("%1: %2 → %3").arg(differ.at(i).key, differ.at(i).left, differ.at(i).right);
+        QString listEn = lines.join(QLatin1Char('\n'));
+        QString listZh = listEn;
+        if (differ.size() > ListedDifferences) {
+            const QString more = QString::number(differ.size() - ListedDifferences);
+            listEn += QLatin1Char('\n') + QString::fromUtf8(ActionTexts::MoreDifferences.english).arg(more);
+            listZh += QLatin1Char('\n') + QString::fromUtf8(ActionTexts::MoreDifferences.chinese).arg(more);
+        }
+        const QString count = QString::number(differ.size());
+        const QPair<QString, QString> from =
+            sourceTexts(file.source, ActionTexts::AskFileFrom, ActionTexts::AskFileFromUndated);
+        const QPair<QString, QString> notes = textNotes(file);
+        confirm(
+            QString::fromUtf8(ActionTexts::ConfirmLoad.english).arg(path, label, count, listEn, from.first + notes.first),
+            QString::fromUtf8(ActionTexts::ConfirmLoad.chinese).arg(path, label, count, listZh, from.second + notes.second),
+            [this, path, file, label, notes] {
+                ui->btn_page6_load_settings->setStyleSheet(active_button_style);
+                device_action->pause([this, path, file, label, notes] {
+                    {
+                        const QScopedValueRollback<bool> guard(loading_settings, true);
+                        put_settings(file.record);
+                    }
+                    send_whole_record(record_from_widgets(), [this, path, file, label, notes] {
+                        ui->btn_page6_load_settings->setStyleSheet(normal_button_style);
+                        say_loaded(path, file, label, notes);
+                    });
+                });
+            },
+            [this, label] { say_cancelled(ActionTexts::fill(ActionTexts::LoadSettings), label); });
+    });
+}
 
+// The line after a load: how many settings came from the file, where it
+// came from, and its notes.
+void Vanto_Widget::say_loaded(const QString &path, const SettingsFile::LoadResult &file, const QString &label,
+                              const QPair<QString, QString> &notes)
+{
     const QString total = QString::number(DeviceSettings::fileEntries().size());
     const QPair<QString, QString> loadedFrom =
         sourceTexts(file.source, ActionTexts::LoadedFrom, ActionTexts::LoadedFromUndated);
@@ -221,5 +263,5 @@ void Vanto_Widget::on_btn_page6_load_settings_clicked()
     // One line: the notes follow it after a dash.
     en += QString(notes.first).replace(QLatin1Char('\n'), QStringLiteral(" — "));
     zh += QString(notes.second).replace(QLatin1Char('\n'), QStringLiteral(" — "));
-    show_message(en, zh);
+    end_action(en, zh);
 }
