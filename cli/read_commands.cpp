@@ -24,8 +24,6 @@ using namespace DeviceSettings;
 
 namespace {
 
-// Every key as `show` prints it, added to `object`; a list without
-// selection is null in JSON. The key `name` is the name the device reports.
 // The UMD texts of a report that are the low bytes of texts the device
 // cannot report whole.
 QStringList textsReportedInPart(const StatusReport &report)
@@ -39,14 +37,20 @@ QStringList textsReportedInPart(const StatusReport &report)
 
 const char *const InPartMark = "  (low bytes only: the device cannot report this text back)";
 
+// A value in JSON: a text as it is, a list's item, null for no selection.
+QJsonValue valueJson(const CliEntry &e, const Value &v)
+{
+    const bool none = !e.domain().isText() && !e.domain().inRange(v.index);
+    return none ? QJsonValue() : QJsonValue(e.domain().show(v));
+}
+
+// Every key as `show` prints it, added to `object`; a list without
+// selection is null in JSON. The key `name` is the name the device reports.
 QJsonObject settingsObject(const StatusReport &report, QJsonObject object = QJsonObject())
 {
     object.insert(QStringLiteral("firmware"), report.firmwareText());
-    for (const CliEntry &e : cliEntries()) {
-        const Value v = DeviceState::reportedValue(e, report);
-        const bool none = !e.domain().isText() && !e.domain().inRange(v.index);
-        object.insert(e.key, none ? QJsonValue() : QJsonValue(e.domain().show(v)));
-    }
+    for (const CliEntry &e : cliEntries())
+        object.insert(e.key, valueJson(e, DeviceState::reportedValue(e, report)));
     // The keys whose texts are the device's low bytes, not the texts themselves.
     const QStringList inPart = textsReportedInPart(report);
     if (!inPart.isEmpty())
@@ -78,8 +82,10 @@ QString csvField(QString text)
 
 struct Difference {
     QString key;
-    QString device;
+    QString device; // as a person reads it: texts in quotes
     QString file;
+    QJsonValue deviceValue; // as JSON carries it: texts as they are
+    QJsonValue fileValue;
 };
 
 // What differs between the device and the file, which was checked before any
@@ -91,7 +97,9 @@ QVector<Difference> fileDifferences(const StatusReport &report, const QString &p
     SettingsFile::load(path, &device, &loaded);
     QVector<Difference> out;
     for (const DeviceState::Change &d : DeviceState::changesTo(shownRecord(report.record), loaded.record))
-        out << Difference{d.entry->key, DeviceState::shownText(*d.entry, d.now), DeviceState::shownText(*d.entry, d.wanted)};
+        out << Difference{d.entry->key, DeviceState::shownText(*d.entry, d.now),
+                          DeviceState::shownText(*d.entry, d.wanted), valueJson(*d.entry, d.now),
+                          valueJson(*d.entry, d.wanted)};
     return out;
 }
 
@@ -304,8 +312,8 @@ int runDiff(Context &c)
         QJsonArray differences;
         if (reports.at(i)) {
             for (const Difference &d : fileDifferences(*reports.at(i), path)) {
-                differences << QJsonObject{{QStringLiteral("key"), d.key}, {QStringLiteral("device"), d.device},
-                                           {QStringLiteral("file"), d.file}};
+                differences << QJsonObject{{QStringLiteral("key"), d.key}, {QStringLiteral("device"), d.deviceValue},
+                                           {QStringLiteral("file"), d.fileValue}};
                 if (!c.json)
                     out() << (one ? QString() : t.address() + QLatin1Char('\t')) << d.key << '\t' << d.device << '\t'
                           << d.file << '\n';

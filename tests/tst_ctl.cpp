@@ -247,6 +247,7 @@ private slots:
     void expectedDevices_data();
     void expectedDevices();
     void scanListsInTheWindowsOrder();
+    void diffJsonHoldsValues();
     void backupLoadsInTheWindow();
     void helpAndVersion();
     void keysListLayoutsInButtonOrder();
@@ -468,6 +469,29 @@ void TestCtl::scanListsInTheWindowsOrder()
         QVERIFY2(r.code == 0, qPrintable(describe(r)));
         QCOMPARE(lines(r.out), want);
     }
+}
+
+// diff --json carries values as values: a text without the quotes the
+// tab-separated lines put around it, a list's item, as show --json has them.
+void TestCtl::diffJsonHoldsValues()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("f.ini"));
+    QVERIFY(writeBytes(file, "[Page_Scale]\nOutput_Layouts=3\n[Page_Overlay]\nUmd_Char_Line_1=Cam 5\n"));
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    const Run r = ctl({"diff", "127.0.0.2", file, "--json"});
+    QVERIFY2(r.code == 1, qPrintable(describe(r)));
+    const QJsonArray differences =
+        QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject().value("differences").toArray();
+    QCOMPARE(differences.size(), 2);
+    QCOMPARE(differences.at(0).toObject(), (QJsonObject{{"key", "layout"}, {"device", "quad"},
+                                                         {"file", "input1-left-three-right"}}));
+    QCOMPARE(differences.at(1).toObject(), (QJsonObject{{"key", "umd.1.text"}, {"device", "SDI 1"}, {"file", "Cam 5"}}));
+    // The lines for people keep the quotes that show where a text begins and ends.
+    const Run plain = ctl({"diff", "127.0.0.2", file});
+    QVERIFY2(lines(plain.out).contains(QStringLiteral("umd.1.text\t\"SDI 1\"\t\"Cam 5\"")), qPrintable(describe(plain)));
 }
 
 void TestCtl::scanJson()
