@@ -90,35 +90,26 @@ struct Difference {
 
 // What differs between the device and the file, which was checked before any
 // device was asked; keys it lacks are taken from the device, so never differ.
-QVector<Difference> fileDifferences(const StatusReport &report, const QString &path)
+// `inPart` (may be null) gets the file's texts that the device cannot report
+// whole but whose low bytes it reports: not a difference, not read back either.
+QVector<Difference> fileDifferences(const StatusReport &report, const QString &path, QStringList *inPart = nullptr)
 {
     SettingsFile::LoadResult loaded;
     const SettingsRecord device = shownRecord(report.record);
     SettingsFile::load(path, &device, &loaded);
     QVector<Difference> out;
-    for (const DeviceState::Change &d : DeviceState::changesTo(shownRecord(report.record), loaded.record))
+    for (const DeviceState::Change &d : DeviceState::changesTo(device, loaded.record))
         out << Difference{d.entry->key, DeviceState::shownText(*d.entry, d.now),
                           DeviceState::shownText(*d.entry, d.wanted), valueJson(*d.entry, d.now),
                           valueJson(*d.entry, d.wanted)};
-    return out;
-}
-
-// The file's texts outside what the device reports back whole that agree
-// with what it reports: not a difference, but not read back either.
-QStringList textsAgreeingInPart(const StatusReport &report, const QString &path)
-{
-    SettingsFile::LoadResult loaded;
-    const SettingsRecord device = shownRecord(report.record);
-    SettingsFile::load(path, &device, &loaded);
-    QStringList keys;
     for (const CliEntry &e : cliEntries()) {
-        if (!e.column || !e.domain().isText())
+        if (!inPart || !e.column || !e.domain().isText())
             continue;
         const QString file = e.column->get(loaded.record, e.input).text;
         if (!ValueCodes::readsBack(file) && ValueCodes::reportedUmdText(file) == e.column->get(device, e.input).text)
-            keys << e.key;
+            *inPart << e.key;
     }
-    return keys;
+    return out;
 }
 
 } // namespace
@@ -311,7 +302,8 @@ int runDiff(Context &c)
         Outcome &o = outcomes[i];
         QJsonArray differences;
         if (reports.at(i)) {
-            for (const Difference &d : fileDifferences(*reports.at(i), path)) {
+            QStringList inPart;
+            for (const Difference &d : fileDifferences(*reports.at(i), path, &inPart)) {
                 differences << QJsonObject{{QStringLiteral("key"), d.key}, {QStringLiteral("device"), d.deviceValue},
                                            {QStringLiteral("file"), d.fileValue}};
                 if (!c.json)
@@ -320,7 +312,7 @@ int runDiff(Context &c)
             }
             if (!differences.isEmpty())
                 o.code = DeviceSession::Differs;
-            for (const QString &key : textsAgreeingInPart(*reports.at(i), path))
+            for (const QString &key : std::as_const(inPart))
                 o.problems << QStringLiteral("note: %1: the device reports only the low byte of each character of "
                                              "the file's text, and they agree")
                                   .arg(key);

@@ -28,8 +28,7 @@ bool sameValue(const CliEntry &e, const Value &a, const Value &b)
     if (!e.domain().isText())
         return a.index == b.index;
     // A text the device cannot report whole agrees with what it reports of it.
-    return a.text == b.text || ValueCodes::reportedUmdText(a.text) == b.text
-        || ValueCodes::reportedUmdText(b.text) == a.text;
+    return ValueCodes::umdTextsAgree(a.text, b.text);
 }
 
 QString shownText(const CliEntry &e, const Value &v)

@@ -501,9 +501,7 @@ QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord
         const Value a = e.get(left);
         const Value b = e.get(right);
         // A text the device cannot report whole agrees with what it reports of it.
-        const bool same = e.isText() ? a.text == b.text || ValueCodes::reportedUmdText(a.text) == b.text
-                                           || ValueCodes::reportedUmdText(b.text) == a.text
-                                     : a.index == b.index;
+        const bool same = e.isText() ? ValueCodes::umdTextsAgree(a.text, b.text) : a.index == b.index;
         if (same)
             continue;
         const DeviceSettings::Domain &d = e.column ? e.column->domain : e.global->domain;

@@ -99,6 +99,11 @@ bool readsBack(const QString &umdText)
     return reportedUmdText(umdText) == umdText;
 }
 
+bool umdTextsAgree(const QString &a, const QString &b)
+{
+    return a == b || reportedUmdText(a) == b || reportedUmdText(b) == a;
+}
+
 namespace {
 bool isControl(QChar c)
 {

@@ -104,6 +104,9 @@ QString cutUmdText(const QString &text);
 // Latin-1 characters. A Latin-1 text without a zero reads back as it is.
 QString reportedUmdText(const QString &sent);
 bool readsBack(const QString &umdText);
+// Two UMD texts agree when they are the same or one is what a device
+// reports of the other: the one rule of read-back and file comparisons.
+bool umdTextsAgree(const QString &a, const QString &b);
 // A reported UMD text holding a control character: nobody types one, so it
 // is the low bytes of a text the device cannot report whole.
 bool reportedInPart(const QString &reported);
