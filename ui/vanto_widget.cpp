@@ -6,6 +6,8 @@
 #include "input_guards.h"
 #include "languages.h"
 #include "look.h"
+#include "output_page.h"
+#include "settings_pages.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
@@ -25,7 +27,6 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
 {
     initResources();
     ui->setupUi(this);
-    build_rows();
 
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setStyleSheet(Look::WindowBackground);
@@ -35,15 +36,12 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     workdata = new Vanto7356_workdata(this);
     setup_read_back();
 
-    normal_button_style = Look::NormalButton;
-    active_button_style = Look::ActiveButton;
     const auto captions = findChildren<QLabel *>(QRegularExpression(QStringLiteral("^label_page")));
     for (QLabel *label : captions)
         label->setStyleSheet(Look::Caption);
     ui->label_language->setStyleSheet(Look::Caption);
     ui->label_version->setStyleSheet(Look::Caption);
     ui->label_version->setText(QString::fromUtf8(Languages::VersionEn));
-    setup_preview();
 
     setup_look();
 
@@ -94,15 +92,15 @@ void Vanto_Widget::setup_input_guards()
                 });
     };
     guardText(ui->lineEdit_page1_custom_name, DeviceSettings::TextKind::DeviceName);
-    for (const InputRow &row : rows)
-        guardText(row.umdText, DeviceSettings::TextKind::UmdText);
+    for (int i = 0; i < ValueCodes::InputCount; ++i)
+        guardText(pages->overlays()->row(i).umdText, DeviceSettings::TextKind::UmdText);
 
     // A typed text leaves only when the user ends its edit; the pages a
     // silence would grey out wait for that end (update_pages_enabled).
     edit_end = new UserEditEnd(this);
     edit_end->watch(ui->lineEdit_page1_custom_name);
-    for (const InputRow &row : rows)
-        edit_end->watch(row.umdText);
+    for (int i = 0; i < ValueCodes::InputCount; ++i)
+        edit_end->watch(pages->overlays()->row(i).umdText);
     connect(edit_end, &UserEditEnd::ended, this, &Vanto_Widget::update_pages_enabled);
 
     auto *wheelGuard = new WheelGuard(this);
@@ -177,113 +175,53 @@ Vanto_Widget::~Vanto_Widget()
     delete ui;
 }
 
-namespace {
-
-// The form names each input's widgets alike but for the input number.
-template <class T>
-T *inputWidget(const QObject *window, const char *pattern, int n)
-{
-    T *found = window->findChild<T *>(QString::fromLatin1(pattern).arg(n));
-    Q_ASSERT(found);
-    return found;
-}
-
-} // namespace
-
-void Vanto_Widget::build_rows()
-{
-    for (int n = 1; n <= int(rows.size()); ++n) {
-        auto list = [this, n](const char *pattern) { return inputWidget<QComboBox>(this, pattern, n); };
-        rows[size_t(n - 1)] = InputRow{
-            list("comboBox_page3_umd_enable_%1"), list("comboBox_page3_position_%1"),
-            list("comboBox_page3_text_color_%1"), list("comboBox_page3_background_color_%1"),
-            inputWidget<QLineEdit>(this, "lineEdit_page3_content_%1", n),
-            list("comboBox_page4_meter_enable_%1"), list("comboBox_page4_position_%1"),
-            list("comboBox_page4_channel_%1"),
-            list("comboBox_page5_status_enable_%1"), list("comboBox_page5_position_%1"),
-            list("comboBox_page5_text_color_%1"), list("comboBox_page5_background_color_%1")};
-    }
-}
-
-void Vanto_Widget::setup_preview()
-{
-    std::array<QuadPreview::Window, 4> windows;
-    for (int n = 1; n <= int(windows.size()); ++n) {
-        auto label = [this, n](const char *pattern) { return inputWidget<QLabel>(this, pattern, n); };
-        windows[size_t(n - 1)] = QuadPreview::Window{inputWidget<QGroupBox>(this, "g_sdi%1", n),
-                                                     label("label_umd_char%1"), label("label_osd_%1"),
-                                                     label("label_audio_meter_%1")};
-    }
-    preview = std::make_unique<QuadPreview>(ui->groupBox, windows);
-}
-
 void Vanto_Widget::setup_look()
 {
-    ui->btn_scan->setStyleSheet(normal_button_style);
+    ui->btn_scan->setStyleSheet(Look::NormalButton);
     for (QPushButton *button : navigation_buttons())
-        button->setStyleSheet(normal_button_style);
+        button->setStyleSheet(Look::NormalButton);
 
-    setup_navigation();
-
-    list_combo_style = Look::ListCombo;
     auto *languageView = new QListView();
     ui->comboBox_language->view()->window()->setCursor(Qt::PointingHandCursor);
-    ui->comboBox_language->setStyleSheet(list_combo_style);
-    ui->comboBox_language->addItems({QStringLiteral("English"), QStringLiteral("中文")});
+    ui->comboBox_language->setStyleSheet(Look::ListCombo);
     ui->comboBox_language->setView(languageView);
 
     ui->comboBox_devName->setView(new QListView());
-    ui->comboBox_devName->setStyleSheet(list_combo_style);
+    ui->comboBox_devName->setStyleSheet(Look::ListCombo);
 
-    page_combo_style = Look::PageCombo;
     const auto pageCombos = findChildren<QComboBox *>(QRegularExpression(QStringLiteral("^comboBox_page")));
     for (QComboBox *combo : pageCombos) {
-        combo->setStyleSheet(page_combo_style);
+        combo->setStyleSheet(Look::PageCombo);
         // The default popup draws its rows as menu items where the platform
         // style asks for a menu-like popup, and so ignores the item-view
         // colours of the style; a plain list view paints them.
         combo->setView(new QListView());
     }
 
-    QComboBox *const longLists[] = {ui->comboBox_page2_output_format, ui->comboBox_page2_switch_source};
-    for (QComboBox *combo : longLists)
-        combo->setMaxVisibleItems(16);
-    for (const InputRow &row : rows) {
-        for (QComboBox *combo : {row.umdTextColor, row.umdBackgroundColor, row.statusTextColor,
-                                 row.statusBackgroundColor})
-            combo->setMaxVisibleItems(16);
-    }
-
-    line_edit_style = Look::LineEdit;
     const auto edits = findChildren<QLineEdit *>(QRegularExpression(QStringLiteral("^lineEdit_")));
     for (QLineEdit *edit : edits)
-        edit->setStyleSheet(line_edit_style);
+        edit->setStyleSheet(Look::LineEdit);
 
     ui->groupBox_2->setStyleSheet(Look::GroupBox);
     ui->groupBox_3->setStyleSheet(Look::GroupBox);
     ui->line->setStyleSheet(Look::Divider1);
     ui->line_2->setStyleSheet(Look::Divider2);
 
-    for (QPushButton *button : {ui->btn_mode17, ui->btn_mode18, ui->btn_mode19, ui->btn_mode20})
-        button->hide();
-
     show_main_panel(false);
 
-    ui->comboBox_page2_output_format->addItems(ValueCodes::items(ValueCodes::OutputFormats));
-    ui->comboBox_page2_switch_source->addItems(ValueCodes::items(ValueCodes::AudioSources));
-    fill_output_lists(true);
-    setup_mode_buttons();
-    fill_overlay_lists(DeviceSettings::Overlay::Umd, true);
-    for (int i = 0; i < 4; ++i)
-        rows[size_t(i)].umdText->setText(QStringLiteral("SDI %1").arg(i + 1));
-    fill_overlay_lists(DeviceSettings::Overlay::Meter, true);
-    fill_overlay_lists(DeviceSettings::Overlay::Status, true);
+    pages = new SettingsPages(ui, this, workdata, [this](const QLineEdit *edit) { return edit_end->endedByUser(edit); },
+                              this);
+    connect(pages->pageButtons(), &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrp_clicked);
+    connect(pages->output()->layoutButtons(), &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrpMode_clicked);
+    connect(pages, &SettingsPages::statusPageShown, this, &Vanto_Widget::ask_device);
+    connect(pages, &SettingsPages::message, this, qOverload<const QString &, const QString &>(&Vanto_Widget::show_message));
+    // The first language switch (English) comes with the list's items.
+    ui->comboBox_language->addItems({QStringLiteral("English"), QStringLiteral("中文")});
 
     for (QPushButton *button : {ui->btn_page6_save_settings, ui->btn_page6_load_settings,
                                 ui->btn_page6_save_to_custom1, ui->btn_page6_save_to_custom2,
                                 ui->btn_page6_load_defaults, ui->btn_page6_apply, ui->btn_page6_apply_2})
-        button->setStyleSheet(normal_button_style);
-    fill_function_lists(true);
+        button->setStyleSheet(Look::NormalButton);
 }
 
 void Vanto_Widget::show_main_panel(bool visible)
@@ -321,3 +259,54 @@ QString Vanto_Widget::statusMessage() const
 {
     return ui->label_message->text();
 }
+
+// ---------------------------------------------------------------- the pages
+
+void Vanto_Widget::btnGrp_clicked(uint8_t idx) { pages->showPage(idx); }
+void Vanto_Widget::btnGrpMode_clicked(uint8_t idx) { pages->output()->layoutChosen(idx); }
+void Vanto_Widget::on_comboBox_page2_output_format_currentIndexChanged(int index) { pages->output()->outputFormatChanged(index); }
+void Vanto_Widget::on_comboBox_page2_switch_source_currentIndexChanged(int index) { pages->output()->audioSourceChanged(index); }
+void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index) { pages->output()->borderColourChanged(index); }
+void Vanto_Widget::on_comboBox_page2_border_enable_currentIndexChanged(int index) { pages->output()->borderEnableChanged(index); }
+void Vanto_Widget::columnChanged(Column id, int i, int index) { pages->overlays()->columnChanged(id, i, index); }
+void Vanto_Widget::umdTextFinished(int i) { pages->overlays()->umdTextFinished(i); }
+
+void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
+{
+    pages->switchLanguage(index);
+    if (index == 0 || index == 1)
+        ui->label_message->setText(index == 0 ? message_texts.first : message_texts.second);
+    refresh_device_items();
+}
+
+void Vanto_Widget::reading_device_information(QByteArray data)
+{
+    // A report too short to hold every field is not applied at all.
+    const std::optional<StatusReport> report = StatusReport::fromFrame(data);
+    if (!report)
+        return;
+    // Defaults or a file are going into the widgets to be sent: the device's
+    // answer to what is sent then shows its state.
+    if (pages->fill().is(PageFill::Loading))
+        return;
+    // A change not yet read back stays as the user made it: this report may
+    // have left the device before the change arrived there.
+    auto held = [this](const QString &key) { return !read_back_sent && pending_keys.contains(key); };
+    QPair<QString, QString> kept = take_read_back(*report);
+    pages->applyReport(*report, held);
+    const SettingsRecord &r = report->record;
+    device_shown = DeviceSettings::shownRecord(r);
+    device_firmware = report->firmwareText();
+    moved_device_answered();
+    device_reported(r.deviceName);
+    if (!kept.first.isEmpty())
+        show_message(kept.first, kept.second);
+}
+
+std::array<QPushButton *, 6> Vanto_Widget::navigation_buttons() const { return SettingsPages::navigationButtons(ui); }
+bool Vanto_Widget::listMaySend() const { return pages->fill().listMaySend(); }
+bool Vanto_Widget::textMaySend() const { return pages->fill().textMaySend(); }
+DeviceSettings::Value Vanto_Widget::column_value(const ColumnUi &c, int input) const { return pages->overlays()->value(c, input); }
+QComboBox *Vanto_Widget::global_list(DeviceSettings::GlobalId id) const { return pages->globalList(id); }
+int Vanto_Widget::layout_mode() const { return pages->output()->layout(); }
+void Vanto_Widget::put_settings(const SettingsRecord &record) { pages->load(record); }

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QIcon>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -14,20 +13,21 @@
 #include "address_rules.h"
 #include "device_settings.h"
 #include "fourscren.h"
-#include "quad_preview.h"
+#include "look.h"
+#include "overlay_pages.h"
 #include "scan_addresses.h"
 #include "settings_record.h"
 #include "value_codes.h"
 
 class DeviceAction;
 class Vanto7356_workdata;
-class QButtonGroup;
 class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+class SettingsPages;
 class UserEditEnd;
 
 namespace SettingsFile {
@@ -39,8 +39,9 @@ namespace Ui {
 class Vanto_Widget;
 }
 
-// The main window. Every handler of the window is one of its slots; the
-// pages of the settings area live in ui/pages/, one unit each.
+// The main window: the form, the two link objects and the wiring of its
+// parts. Every handler of the window is one of its slots, forwarding to the
+// part that owns it; the settings pages are SettingsPages.
 class Vanto_Widget : public QWidget
 {
     Q_OBJECT
@@ -156,22 +157,11 @@ private slots:
     void on_comboBox_page2_switch_source_currentIndexChanged(int index);
 
 private:
-    // The widgets of one input on every page, so that what the form repeats
-    // four times is written once. The preview's widgets are QuadPreview's.
-    struct InputRow {
-        QComboBox *umdEnable, *umdPosition, *umdTextColor, *umdBackgroundColor;
-        QLineEdit *umdText;
-        QComboBox *meterEnable, *meterPosition, *meterChannel;
-        QComboBox *statusEnable, *statusPosition, *statusTextColor, *statusBackgroundColor;
-    };
-
     // Main window (vanto_widget.cpp)
-    void build_rows();
-    void setup_preview();
     void setup_look();
     void show_main_panel(bool visible);
-    bool listMaySend() const { return !applying_report && !loading_settings && !switching_language; }
-    bool textMaySend() const { return !applying_report && !loading_settings; }
+    bool listMaySend() const;
+    bool textMaySend() const;
     void setup_input_guards();
     void setup_tab_order();
     // The status line; it keeps both languages so a switch can follow.
@@ -199,55 +189,29 @@ private:
                               bool withPortProblem = true);
     QPair<QString, QString> port_problem() const;
 
-    // Navigation and languages (navigation.cpp, languages.cpp)
-    void setup_navigation();
-    // STATUS, OUTPUT, UMD CHAR, AUDIO METER, OSD STAUS, FUNC: id = page index.
+    // The settings pages (settings_pages.*, output_page.*, overlay_pages.*):
+    // what other parts of the window ask of them.
     std::array<QPushButton *, 6> navigation_buttons() const;
-    void fill_output_lists(bool english);
-    void refill_columns(const QVector<QPair<QComboBox *InputRow::*, QStringList>> &columns);
-    void fill_overlay_lists(DeviceSettings::Overlay overlay, bool english);
-    void fill_function_lists(bool english);
-    QVector<QComboBox *> language_kept_boxes() const;
-
-    // Output page (pages/output_page.cpp); the preview itself is quad_preview.*.
-    void setup_mode_buttons();
-    void apply_border_enable(int index);
-    void show_mode_buttons(int on);
-    void name_mode_buttons(bool english);
-    static constexpr int FirstExtraLayout = 16; // layouts 17 to 20
-    const QIcon &mode_icon(int id, bool lit);
-    void show_umd_captions();
-
-    // The settings of one input, one row each: the link's column, its widget
-    // in the row, the Chinese items of its list, and for a colour the one
-    // of the preview's label colours it paints (input_columns.cpp).
-    using Column = DeviceSettings::InputColumnId;
-    struct ColumnUi {
-        Column id;
-        QComboBox *InputRow::*list; // null for the UMD text
-        QLineEdit *InputRow::*text; // the UMD text only
-        bool enables;               // turns its overlay's other controls on and off
-        QuadPreview::Colour colour; // colour lists: what they paint in the preview
-        QStringList chinese;
-    };
-    static const QVector<ColumnUi> &column_table();
-    static const ColumnUi &column_ui(Column id);
+    using Column = OverlayPages::Column;
+    using ColumnUi = OverlayPages::ColumnUi;
+    static const QVector<ColumnUi> &column_table() { return OverlayPages::columns(); }
+    static const ColumnUi &column_ui(Column id) { return OverlayPages::column(id); }
     DeviceSettings::Value column_value(const ColumnUi &c, int input) const;
-    void put_column(const ColumnUi &c, int input, const DeviceSettings::Value &value);
+    QComboBox *global_list(DeviceSettings::GlobalId id) const; // null for the layout
+    int layout_mode() const;
+    // Defaults or a file into the pages, nothing sent while they go in.
     void put_settings(const SettingsRecord &record);
-    static void show_text(QLineEdit *edit, const QString &text);
-
-    // Overlay pages (pages/overlay_pages.cpp)
     void columnChanged(Column id, int i, int index);
     void umdTextFinished(int i);
-    void tell_text_not_read_back(const QString &text);
+    // The button faces, for the actions' buttons.
+    static constexpr const char *normal_button_style = Look::NormalButton;
+    static constexpr const char *active_button_style = Look::ActiveButton;
     // Function page and settings file (pages/function_page.cpp, pages/settings_file.cpp)
     // The button's active face for a moment, the action, the normal face, then `then`.
     void run_button_action(QPushButton *button, const std::function<void()> &action,
                            const std::function<void()> &then);
     SettingsRecord record_from_widgets() const;
     void send_whole_record(const SettingsRecord &record, const std::function<void()> &then);
-    QComboBox *global_list(DeviceSettings::GlobalId id) const; // null for the layout
     // Whole-device actions (pages/function_page.cpp): each starts through
     // device_action (refused while another runs), reads the device first,
     // asks, runs the button frame and says how it ended, which ends it.
@@ -278,7 +242,6 @@ private:
     // (empty when it took everything), and ends the read-back.
     QPair<QString, QString> take_read_back(const StatusReport &report);
     void forget_changes(); // another device: its changes are not this one's
-    bool user_is_editing(const QWidget *widget) const;
     // Settings file (pages/settings_file.cpp)
     // `then` gets the file chosen, or an empty path when the user cancelled.
     void choose_settings_file(bool saving, const std::function<void(const QString &)> &then);
@@ -292,22 +255,9 @@ private:
     Ui::Vanto_Widget *ui;
     FourScren *fourScren;
     Vanto7356_workdata *workdata;
-    QString normal_button_style;
-    QString active_button_style;
-    QString page_combo_style;
-    QString list_combo_style;
-    QString line_edit_style;
-    QButtonGroup *btnGrp = nullptr;
-    QButtonGroup *btnGrpMode = nullptr;
-    std::array<std::array<QIcon, 2>, ValueCodes::LayoutModeCount> mode_icons; // off, on; loaded when first shown
-    std::unique_ptr<QuadPreview> preview; // the only code that touches the preview's widgets
-    bool switching_language = false;
-    bool loading_settings = false;
-    bool applying_report = true; // nothing is sent before the first report
-    quint8 layout_mode = 0;
+    SettingsPages *pages = nullptr; // the pages, their preview and what fills them
     quint8 settings_record[SettingsRecord::Size];
 
-    std::array<InputRow, 4> rows;
     // The device behind each list item. A copy, not a table index: unlisted
     // names make the two orders differ, and a new scan empties the table
     // while the list still shows the old devices.

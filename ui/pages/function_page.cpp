@@ -270,7 +270,7 @@ SettingsRecord Vanto_Widget::record_from_widgets() const
         if (!g.field)
             continue;
         const QComboBox *list = global_list(g.id);
-        r.*g.field = list ? list->currentIndex() : layout_mode;
+        r.*g.field = list ? list->currentIndex() : layout_mode();
     }
     for (int i = 0; i < ValueCodes::InputCount; ++i)
         for (const ColumnUi &c : column_table())
@@ -314,7 +314,6 @@ void Vanto_Widget::on_btn_page6_load_defaults_clicked()
                 ui->btn_page6_apply_2->setVisible(false);
                 device_action->pause([this, label] {
                     {
-                        const QScopedValueRollback<bool> guard(loading_settings, true);
                         put_settings(DeviceSettings::defaultsRecord());
                     }
                     send_whole_record(record_from_widgets(), [this, label] {

@@ -86,7 +86,7 @@ DeviceSettings::Value Vanto_Widget::shown_value(const DeviceSettings::CliEntry &
         return DeviceSettings::Value{0, ui->lineEdit_page1_custom_name->text()};
     if (const QComboBox *list = global_list(e.global->id))
         return DeviceSettings::Value{list->currentIndex(), QString()};
-    return DeviceSettings::Value{layout_mode, QString()};
+    return DeviceSettings::Value{layout_mode(), QString()};
 }
 
 QPair<QString, QString> Vanto_Widget::take_read_back(const StatusReport &report)
@@ -117,13 +117,4 @@ void Vanto_Widget::forget_changes()
     read_back_sent = false;
     read_back_timer->stop();
     answer_watch->stop();
-}
-
-bool Vanto_Widget::user_is_editing(const QWidget *widget) const
-{
-    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
-        return edit->hasFocus() && edit->isModified();
-    if (const auto *list = qobject_cast<const QComboBox *>(widget))
-        return list->view()->isVisible();
-    return false;
 }

@@ -230,7 +230,6 @@ void Vanto_Widget::load_settings_file(const QString &path)
                 ui->btn_page6_load_settings->setStyleSheet(active_button_style);
                 device_action->pause([this, path, file, label, notes] {
                     {
-                        const QScopedValueRollback<bool> guard(loading_settings, true);
                         put_settings(file.record);
                     }
                     send_whole_record(record_from_widgets(), [this, path, file, label, notes] {
