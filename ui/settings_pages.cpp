@@ -8,6 +8,8 @@
 #include "value_codes.h"
 
 #include <QButtonGroup>
+#include <QListView>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,6 +34,26 @@ std::unique_ptr<QuadPreview> makePreview(Ui::Vanto_Widget *form, const QObject *
     return std::make_unique<QuadPreview>(form->groupBox, windows);
 }
 
+// The default popup draws its rows as menu items where the platform style
+// asks for a menu-like popup, and so ignores the item-view colours of the
+// style; a plain list view paints them. Each list gets its view when it
+// first shows: made for every list at once, the views cost the start more
+// than the rest of the window together.
+class ListViewOnShow : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *list = static_cast<QComboBox *>(watched);
+            list->removeEventFilter(this);
+            list->setView(new QListView());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 template <size_t N>
 QStringList itemsIn(bool english, const char *const (&en)[N], const char *const (&zh)[N])
 {
@@ -47,6 +69,12 @@ SettingsPages::SettingsPages(Ui::Vanto_Widget *form, QWidget *window, Vanto7356_
       m_overlays(new OverlayPages(window, m_preview.get(), link, &m_fill, std::move(endedByUser), this)),
       m_pageButtons(new QButtonGroup(this))
 {
+    auto *viewOnShow = new ListViewOnShow(this);
+    const auto lists = window->findChildren<QComboBox *>(QRegularExpression(QStringLiteral("^comboBox_page")));
+    for (QComboBox *list : lists) {
+        list->setStyleSheet(Look::PageCombo);
+        list->installEventFilter(viewOnShow);
+    }
     connect(m_overlays, &OverlayPages::message, this, &SettingsPages::message);
     const auto buttons = navigationButtons(form);
     for (int id = 0; id < int(buttons.size()); ++id)

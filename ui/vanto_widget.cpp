@@ -189,15 +189,6 @@ void Vanto_Widget::setup_look()
     ui->comboBox_devName->setView(new QListView());
     ui->comboBox_devName->setStyleSheet(Look::ListCombo);
 
-    const auto pageCombos = findChildren<QComboBox *>(QRegularExpression(QStringLiteral("^comboBox_page")));
-    for (QComboBox *combo : pageCombos) {
-        combo->setStyleSheet(Look::PageCombo);
-        // The default popup draws its rows as menu items where the platform
-        // style asks for a menu-like popup, and so ignores the item-view
-        // colours of the style; a plain list view paints them.
-        combo->setView(new QListView());
-    }
-
     const auto edits = findChildren<QLineEdit *>(QRegularExpression(QStringLiteral("^lineEdit_")));
     for (QLineEdit *edit : edits)
         edit->setStyleSheet(Look::LineEdit);
