@@ -253,14 +253,16 @@ QString Vanto_Widget::statusMessage() const
 
 // ---------------------------------------------------------------- the pages
 
+// The form's lists fill while the pages are being made, before `pages` is
+// set: their handlers then have nothing to do yet.
 void Vanto_Widget::btnGrp_clicked(uint8_t idx) { pages->showPage(idx); }
 void Vanto_Widget::btnGrpMode_clicked(uint8_t idx) { pages->output()->layoutChosen(idx); }
-void Vanto_Widget::on_comboBox_page2_output_format_currentIndexChanged(int index) { pages->output()->outputFormatChanged(index); }
-void Vanto_Widget::on_comboBox_page2_switch_source_currentIndexChanged(int index) { pages->output()->audioSourceChanged(index); }
-void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index) { pages->output()->borderColourChanged(index); }
-void Vanto_Widget::on_comboBox_page2_border_enable_currentIndexChanged(int index) { pages->output()->borderEnableChanged(index); }
-void Vanto_Widget::columnChanged(Column id, int i, int index) { pages->overlays()->columnChanged(id, i, index); }
-void Vanto_Widget::umdTextFinished(int i) { pages->overlays()->umdTextFinished(i); }
+void Vanto_Widget::on_comboBox_page2_output_format_currentIndexChanged(int index) { if (pages) pages->output()->outputFormatChanged(index); }
+void Vanto_Widget::on_comboBox_page2_switch_source_currentIndexChanged(int index) { if (pages) pages->output()->audioSourceChanged(index); }
+void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index) { if (pages) pages->output()->borderColourChanged(index); }
+void Vanto_Widget::on_comboBox_page2_border_enable_currentIndexChanged(int index) { if (pages) pages->output()->borderEnableChanged(index); }
+void Vanto_Widget::columnChanged(Column id, int i, int index) { if (pages) pages->overlays()->columnChanged(id, i, index); }
+void Vanto_Widget::umdTextFinished(int i) { if (pages) pages->overlays()->umdTextFinished(i); }
 
 void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
 {
@@ -295,8 +297,8 @@ void Vanto_Widget::reading_device_information(QByteArray data)
 }
 
 std::array<QPushButton *, 6> Vanto_Widget::navigation_buttons() const { return SettingsPages::navigationButtons(ui); }
-bool Vanto_Widget::listMaySend() const { return pages->fill().listMaySend(); }
-bool Vanto_Widget::textMaySend() const { return pages->fill().textMaySend(); }
+bool Vanto_Widget::listMaySend() const { return pages && pages->fill().listMaySend(); }
+bool Vanto_Widget::textMaySend() const { return pages && pages->fill().textMaySend(); }
 DeviceSettings::Value Vanto_Widget::column_value(const ColumnUi &c, int input) const { return pages->overlays()->value(c, input); }
 QComboBox *Vanto_Widget::global_list(DeviceSettings::GlobalId id) const { return pages->globalList(id); }
 int Vanto_Widget::layout_mode() const { return pages->output()->layout(); }
