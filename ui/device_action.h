@@ -61,7 +61,6 @@ public:
     void setConfirm(bool on) { m_confirm = on; }
 
     bool running() const { return !m_current.first.isEmpty(); }
-    const QPair<QString, QString> &current() const { return m_current; }
 
     // Starts the action named (English, Chinese) unless another one runs;
     // then nothing of it happens and the status line names the running one.

@@ -125,3 +125,19 @@ void Vanto_Widget::put_settings(const SettingsRecord &record)
     }
     show_umd_captions();
 }
+
+// What the pages show, as one record (the layout is the mode buttons').
+SettingsRecord Vanto_Widget::record_from_widgets() const
+{
+    SettingsRecord r;
+    for (const DeviceSettings::GlobalSetting &g : DeviceSettings::globalSettings()) {
+        if (!g.field)
+            continue;
+        const QComboBox *list = global_list(g.id);
+        r.*g.field = list ? list->currentIndex() : layout_mode;
+    }
+    for (int i = 0; i < ValueCodes::InputCount; ++i)
+        for (const ColumnUi &c : column_table())
+            DeviceSettings::column(c.id).set(r, i, column_value(c, i));
+    return r;
+}

@@ -135,33 +135,12 @@ void Vanto_Widget::relabel_moved_device(const QString &from, const QString &to)
     UserConfig::setLastDevice(to);
 }
 
-bool Vanto_Widget::deviceActionRunning() const
-{
-    return device_action->running();
-}
-
 void Vanto_Widget::setActionTimes(int faceMs, int replyMs)
 {
     DeviceAction::Times times = device_action->times();
     times.faceMs = faceMs;
     times.replyMs = replyMs;
     device_action->setTimes(times);
-}
-
-// What the pages show, as one record (the layout is the mode buttons').
-SettingsRecord Vanto_Widget::record_from_widgets() const
-{
-    SettingsRecord r;
-    for (const DeviceSettings::GlobalSetting &g : DeviceSettings::globalSettings()) {
-        if (!g.field)
-            continue;
-        const QComboBox *list = global_list(g.id);
-        r.*g.field = list ? list->currentIndex() : layout_mode;
-    }
-    for (int i = 0; i < ValueCodes::InputCount; ++i)
-        for (const ColumnUi &c : column_table())
-            DeviceSettings::column(c.id).set(r, i, column_value(c, i));
-    return r;
 }
 
 void Vanto_Widget::on_comboBox_page6_character_size_currentIndexChanged(int index)

@@ -61,7 +61,7 @@ public:
     // Apply ask before they act (on unless the user turned it off).
     void setConfirmActions(bool on) { device_action->setConfirm(on); }
     // Whether a whole-device action runs: reading, asking or in its pause.
-    bool deviceActionRunning() const;
+    bool deviceActionRunning() const { return device_action->running(); }
     // The button's active face before an action acts, and how long a whole-
     // device action waits for the device's report (tests shorten them).
     void setActionTimes(int faceMs, int replyMs);
