@@ -75,6 +75,11 @@ void TestWindowMove::deviceIsFollowedToItsNewAddress()
     Vanto_Widget w;
     w.setConfirmActions(false);
     w.setPollInterval(0);
+    // The device's new address is asked often, for as long as the wait below.
+    DeviceAction::Times times;
+    times.moveRetryMs = 50;
+    times.moveAttempts = 300;
+    w.setActionTimes(times);
     w.scanner()->setScanTargets({Old});
     QSignalSpy reports(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data);
     // The simulator may still be starting: a few scans, each bounded.

@@ -1,26 +1,21 @@
 #include "device_action.h"
 
 #include "action_texts.h"
-#include "settings_record.h"
-#include "vanto7356_workdata.h"
+#include "device_settings.h"
+#include "look.h"
+#include "value_codes.h"
 
 #include <QDialog>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
-namespace {
-// Long enough for the press to be seen on the button.
-constexpr int FaceMs = 200;
-} // namespace
+#include <utility>
 
-DeviceAction::DeviceAction(QObject *parent)
-    : QObject(parent), face_ms(FaceMs), reply_ms(Vanto7356_workdata::ReplyTimeoutMs)
+DeviceAction::DeviceAction(Vanto7356_workdata *link, Window window, QObject *parent)
+    : QObject(parent), m_link(link), m_window(std::move(window))
 {
-}
-
-void DeviceAction::setTimes(int faceMs, int replyMs)
-{
-    face_ms = faceMs;
-    reply_ms = replyMs;
 }
 
 bool DeviceAction::begin(const QPair<QString, QString> &name)
@@ -28,65 +23,143 @@ bool DeviceAction::begin(const QPair<QString, QString> &name)
     if (running()) {
         // The running one goes on as the user confirmed it; this press sends nothing.
         const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::StillRunning);
-        emit refused(t.first.arg(name.first, current.first), t.second.arg(name.second, current.second));
+        m_window.say(t.first.arg(name.first, m_current.first), t.second.arg(name.second, m_current.second));
         return false;
     }
-    current = name;
+    m_current = name;
     return true;
 }
 
 void DeviceAction::end()
 {
-    current = {};
-    delete step;
+    m_current = {};
+    delete m_step;
+}
+
+void DeviceAction::finish(const QString &english, const QString &chinese)
+{
+    end();
+    m_window.say(english, chinese);
+}
+
+void DeviceAction::cancelled(const QPair<QString, QString> &action, const QString &label)
+{
+    const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::Cancelled);
+    finish(t.first.arg(action.first, label), t.second.arg(action.second, label));
+}
+
+QString DeviceAction::deviceName(const QString &address) const
+{
+    const QString name = m_window.listedName(address);
+    return name.isEmpty() ? address : name;
+}
+
+QString DeviceAction::deviceLabel() const
+{
+    const QString address = m_link->deviceAddress();
+    const QString name = m_window.listedName(address);
+    return name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(name, address);
 }
 
 QObject *DeviceAction::newStep()
 {
-    delete step;
-    step = new QObject(this);
-    return step;
+    delete m_step;
+    m_step = new QObject(this);
+    return m_step;
 }
 
 bool DeviceAction::takeStep(const QObject *s)
 {
-    if (!step || step != s)
+    if (!m_step || m_step != s)
         return false;
-    step->deleteLater();
-    step = nullptr;
+    m_step->deleteLater();
+    m_step = nullptr;
     return true;
 }
 
-void DeviceAction::readDevice(Vanto7356_workdata *link, const std::function<void()> &ask,
-                              const std::function<bool()> &silent, const std::function<void(bool)> &next)
+void DeviceAction::whenDeviceReady(const std::function<void()> &then)
+{
+    const QPair<QString, QString> name = m_current;
+    if (m_link->deviceAddress().isEmpty() || m_window.listedAddresses().isEmpty()) {
+        const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::NoDevice);
+        finish(t.first.arg(name.first), t.second.arg(name.second));
+        return;
+    }
+    readDevice([this, name, then](bool answered) {
+        // The report just taken is the one shown.
+        if (answered && m_window.shownRecord()) {
+            then();
+            return;
+        }
+        const QString label = deviceLabel();
+        const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::NotAnswering);
+        finish(t.first.arg(name.first, label), t.second.arg(name.second, label));
+    });
+}
+
+void DeviceAction::readDevice(const std::function<void(bool)> &next)
 {
     QObject *s = newStep();
     // Connected after the window's own report slot, so the report is shown
     // when this runs.
-    connect(link, &Vanto7356_workdata::on_signals_7356Data, s, [this, s, next](const QByteArray &frame) {
+    connect(m_link, &Vanto7356_workdata::on_signals_7356Data, s, [this, s, next](const QByteArray &frame) {
         if (StatusReport::fromFrame(frame) && takeStep(s))
             next(true);
     });
-    ask();
-    QTimer::singleShot(reply_ms, s, [this, s, link, silent, next] {
-        if (s != step)
+    m_window.askDevice();
+    QTimer::singleShot(m_times.replyMs, s, [this, s, next] {
+        if (s != m_step)
             return;
-        if (silent()) {
+        if (m_window.deviceSilent()) {
             takeStep(s);
             next(false);
             return;
         }
         // The link's own watch says "not answering" in a moment; the
         // action's line comes after it, so that it is the one that stays.
-        connect(link, &Vanto7356_workdata::deviceAnswering, s, [this, s, next](bool answering) {
+        connect(m_link, &Vanto7356_workdata::deviceAnswering, s, [this, s, next](bool answering) {
             if (!answering && takeStep(s))
                 next(false);
         });
-        QTimer::singleShot(reply_ms + Vanto7356_workdata::ReplyTimeoutMs, s, [this, s, next] {
+        QTimer::singleShot(m_times.replyMs + Vanto7356_workdata::ReplyTimeoutMs, s, [this, s, next] {
             if (takeStep(s))
                 next(false);
         });
     });
+}
+
+void DeviceAction::confirm(const QString &english, const QString &chinese, const std::function<void()> &yes,
+                           const std::function<void()> &no)
+{
+    if (!m_confirm) {
+        yes();
+        return;
+    }
+    ask(english, chinese, QStringLiteral("dialog_confirm"), [yes, no](bool answer) {
+        if (answer)
+            yes();
+        else
+            no();
+    });
+}
+
+void DeviceAction::ask(const QString &englishText, const QString &chineseText, const QString &objectName,
+                       const std::function<void(bool)> &then)
+{
+    const bool en = english();
+    const auto word = [en](const ActionTexts::Text &t) { return QString::fromUtf8(en ? t.english : t.chinese); };
+    auto *box = new QMessageBox(QMessageBox::Question, word(ActionTexts::ConfirmTitle),
+                                en ? englishText : chineseText, QMessageBox::NoButton, m_window.widget);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(objectName);
+    QPushButton *yes = box->addButton(word(ActionTexts::Yes), QMessageBox::YesRole);
+    QPushButton *cancel = box->addButton(word(ActionTexts::Cancel), QMessageBox::RejectRole);
+    yes->setObjectName(QStringLiteral("button_yes"));
+    cancel->setObjectName(QStringLiteral("button_cancel"));
+    // A stray Enter must not change a live device.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    openDialog(box, [box, yes, then](int) { then(box->clickedButton() == yes); });
 }
 
 void DeviceAction::openDialog(QDialog *dialog, const std::function<void(int)> &next)
@@ -102,8 +175,45 @@ void DeviceAction::openDialog(QDialog *dialog, const std::function<void(int)> &n
 void DeviceAction::pause(const std::function<void()> &next)
 {
     QObject *s = newStep();
-    QTimer::singleShot(face_ms, s, [this, s, next] {
+    QTimer::singleShot(m_times.faceMs, s, [this, s, next] {
         if (takeStep(s))
             next();
+    });
+}
+
+void DeviceAction::pressButton(QPushButton *button, const std::function<void()> &action,
+                               const std::function<void()> &then)
+{
+    // The green face shows for a moment before the action, so the press is seen.
+    button->setStyleSheet(QLatin1String(Look::ActiveButton));
+    pause([button, action, then] {
+        action();
+        button->setStyleSheet(QLatin1String(Look::NormalButton));
+        then();
+    });
+}
+
+void DeviceAction::sendRecord(const SettingsRecord &record, const std::function<void()> &then)
+{
+    pressButton(
+        m_window.recordButton,
+        [this, record] {
+            const QByteArray bytes = record.encode();
+            m_link->send_settings_record(reinterpret_cast<const quint8 *>(bytes.constData()), int(bytes.size()));
+            DeviceSettings::sendTextsBeyondRecord(*m_link, record);
+        },
+        then);
+}
+
+void DeviceAction::loadRecord(QPushButton *button, const SettingsRecord &record, const std::function<void()> &then)
+{
+    button->setStyleSheet(QLatin1String(Look::ActiveButton));
+    pause([this, button, record, then] {
+        // What goes out is what the pages show once the record is in them.
+        m_window.showRecord(record);
+        sendRecord(m_window.widgetsRecord(), [button, then] {
+            button->setStyleSheet(QLatin1String(Look::NormalButton));
+            then();
+        });
     });
 }

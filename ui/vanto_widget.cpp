@@ -13,7 +13,9 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QHostAddress>
 #include <QListView>
+#include <QScopedValueRollback>
 #include <QSet>
 
 static void initResources()
@@ -35,6 +37,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     connect(fourScren, &FourScren::sigend_datapack, this, &Vanto_Widget::show_dev_name);
     workdata = new Vanto7356_workdata(this);
     setup_read_back();
+    setup_actions(); // before the lists are filled: the function page's list speaks to it
 
     const auto captions = findChildren<QLabel *>(QRegularExpression(QStringLiteral("^label_page")));
     for (QLabel *label : captions)
@@ -50,10 +53,6 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     ui->btn_page6_apply_2->hide();
 
     setup_input_guards();
-
-    device_action = new DeviceAction(this);
-    connect(device_action, &DeviceAction::refused, this,
-            [this](const QString &en, const QString &zh) { show_message(en, zh); });
 
     // A report spares the field the user is typing in (user_is_editing), but
     // sees its focus only: while a list, a dialog or another program holds
@@ -71,11 +70,79 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     setup_tab_order();
     setup_scanning();
 
-    // Where the user left off: the language and the settings file's folder.
+    // Where the user left off: the language (the settings file's folder is
+    // the file actions' own).
     ui->comboBox_language->setCurrentIndex(UserConfig::language());
     connect(ui->comboBox_language, qOverload<int>(&QComboBox::activated), this,
             [](int index) { UserConfig::setLanguage(index); });
-    settings_folder = UserConfig::settingsFolder();
+}
+
+void Vanto_Widget::setup_actions()
+{
+    DeviceAction::Window window;
+    window.widget = this;
+    window.english = [this] { return english(); };
+    window.say = [this](const QString &en, const QString &zh) { show_message(en, zh); };
+    window.listedAddresses = [this] {
+        QList<quint32> addresses;
+        for (const DevEntry &entry : std::as_const(listed_devices))
+            addresses << entry.address;
+        return addresses;
+    };
+    window.listedName = [this](const QString &address) {
+        for (const DevEntry &entry : std::as_const(listed_devices))
+            if (QHostAddress(entry.address).toString() == address)
+                return ValueCodes::displayName(QString::fromLatin1(entry.name, entry.nameLength));
+        return QString();
+    };
+    window.askDevice = [this] { ask_device(); };
+    window.deviceSilent = [this] { return device_silent; };
+    window.shownRecord = [this] { return device_shown; };
+    window.shownFirmware = [this] { return device_firmware; };
+    window.widgetsRecord = [this] { return pages->shownRecord(); };
+    // Nothing of it is sent list by list (the pages hold back while they
+    // load): the action sends it whole.
+    window.showRecord = [this](const SettingsRecord &record) { put_settings(record); };
+    window.recordButton = ui->btn_page6_apply_2;
+    device_action = new DeviceAction(workdata, window, this);
+    // Children of the runner: they go with it, first of all (see the destructor).
+    device_actions = new WholeDeviceActions(
+        device_action,
+        {ui->btn_page6_load_defaults, ui->btn_page6_save_to_custom1, ui->btn_page6_save_to_custom2,
+         ui->btn_page6_apply, ui->btn_page6_apply_2, ui->lineEdit_page6_ip_address, ui->lineEdit_page6_subnet_mask,
+         ui->lineEdit_page6_gateway},
+        [this](const QString &from, const QString &to) { relabel_moved_device(from, to); }, device_action);
+    file_actions = new SettingsFileActions(device_action, ui->btn_page6_save_settings, ui->btn_page6_load_settings,
+                                           device_action);
+}
+
+// The device answers at its new address: the list names it there, and the
+// next start looks for it there.
+void Vanto_Widget::relabel_moved_device(const QString &from, const QString &to)
+{
+    for (int i = 0; i < listed_devices.size(); ++i) {
+        if (QHostAddress(listed_devices.at(i).address).toString() != from)
+            continue;
+        listed_devices[i].address = QHostAddress(to).toIPv4Address();
+        const QScopedValueRollback<bool> quiet(rebuilding_list, true);
+        ui->comboBox_devName->setItemText(i, ui->comboBox_devName->itemText(i).replace(from, to));
+    }
+    last_device = to;
+    UserConfig::setLastDevice(to);
+}
+
+void Vanto_Widget::setActionTimes(int faceMs, int replyMs)
+{
+    DeviceAction::Times times = device_action->times();
+    times.faceMs = faceMs;
+    times.replyMs = replyMs;
+    device_action->setTimes(times);
+}
+
+void Vanto_Widget::on_comboBox_page6_character_size_currentIndexChanged(int index)
+{
+    if (listMaySend())
+        workdata->send_character_size(quint8(index));
 }
 
 void Vanto_Widget::setup_input_guards()

@@ -11,29 +11,25 @@
 #include <optional>
 
 #include "address_rules.h"
+#include "device_action.h"
 #include "device_settings.h"
 #include "fourscren.h"
 #include "look.h"
 #include "overlay_pages.h"
 #include "scan_addresses.h"
+#include "settings_file_actions.h"
 #include "settings_record.h"
 #include "value_codes.h"
+#include "whole_device_actions.h"
 
-class DeviceAction;
 class Vanto7356_workdata;
 class QComboBox;
-class QFileDialog;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
 class SettingsPages;
 class UserEditEnd;
-
-namespace SettingsFile {
-struct SourceDevice;
-struct LoadResult;
-}
 
 namespace Ui {
 class Vanto_Widget;
@@ -64,12 +60,15 @@ public:
 
     // Whether Load Defaults, Load Settings, Save to Custom and the network
     // Apply ask before they act (on unless the user turned it off).
-    void setConfirmActions(bool on) { confirm_actions = on; }
+    void setConfirmActions(bool on) { device_action->setConfirm(on); }
     // Whether a whole-device action runs: reading, asking or in its pause.
-    bool deviceActionRunning() const;
+    bool deviceActionRunning() const { return device_action->running(); }
     // The button's active face before an action acts, and how long a whole-
     // device action waits for the device's report (tests shorten them).
     void setActionTimes(int faceMs, int replyMs);
+    // Every timing of the whole-device actions, the search for a device at
+    // its new address included.
+    void setActionTimes(const DeviceAction::Times &times) { device_action->setTimes(times); }
     // How often the selected device is read while it is selected; 0: never.
     void setPollInterval(int ms);
     // How long the user's changes must pause before the device is read back.
@@ -143,17 +142,17 @@ private slots:
     void on_comboBox_page5_background_color_2_currentIndexChanged(int index) { columnChanged(Column::StatusBackgroundColor, 1, index); }
     void on_comboBox_page5_background_color_3_currentIndexChanged(int index) { columnChanged(Column::StatusBackgroundColor, 2, index); }
     void on_comboBox_page5_background_color_4_currentIndexChanged(int index) { columnChanged(Column::StatusBackgroundColor, 3, index); }
-    void on_btn_page6_save_settings_clicked();
-    void on_btn_page6_load_settings_clicked();
-    void on_btn_page6_save_to_custom1_clicked();
-    void on_btn_page6_save_to_custom2_clicked();
-    void on_btn_page6_load_defaults_clicked();
-    void on_btn_page6_apply_clicked();
+    void on_btn_page6_save_settings_clicked() { file_actions->save(); }
+    void on_btn_page6_load_settings_clicked() { file_actions->load(); }
+    void on_btn_page6_save_to_custom1_clicked() { device_actions->saveToCustom(1); }
+    void on_btn_page6_save_to_custom2_clicked() { device_actions->saveToCustom(2); }
+    void on_btn_page6_load_defaults_clicked() { device_actions->loadDefaults(); }
+    void on_btn_page6_apply_clicked() { device_actions->applyNetwork(); }
     void on_comboBox_page6_character_size_currentIndexChanged(int index);
     void on_comboBox_language_currentIndexChanged(int index);
     void on_comboBox_devName_currentIndexChanged(int index);
-    void on_btn_page6_apply_2_clicked();
-    void on_comboBox_page6_setting_currentIndexChanged(int index);
+    void on_btn_page6_apply_2_clicked() { device_actions->applyRecord(); }
+    void on_comboBox_page6_setting_currentIndexChanged(int index) { device_actions->settingChosen(index); }
     void on_comboBox_page2_switch_source_currentIndexChanged(int index);
 
 private:
@@ -203,35 +202,14 @@ private:
     void put_settings(const SettingsRecord &record);
     void columnChanged(Column id, int i, int index);
     void umdTextFinished(int i);
-    // The button faces, for the actions' buttons.
-    static constexpr const char *normal_button_style = Look::NormalButton;
-    static constexpr const char *active_button_style = Look::ActiveButton;
-    // Function page and settings file (pages/function_page.cpp, pages/settings_file.cpp)
-    // The button's active face for a moment, the action, the normal face, then `then`.
-    void run_button_action(QPushButton *button, const std::function<void()> &action,
-                           const std::function<void()> &then);
-    SettingsRecord record_from_widgets() const;
-    void send_whole_record(const SettingsRecord &record, const std::function<void()> &then);
-    // Whole-device actions (pages/function_page.cpp): each starts through
-    // device_action (refused while another runs), reads the device first,
-    // asks, runs the button frame and says how it ended, which ends it.
-    void confirm(const QString &english, const QString &chinese, const std::function<void()> &yes,
-                 const std::function<void()> &no);
-    // The question box itself (Yes, or Cancel by default), named for tests;
-    // `then` learns whether the answer was Yes.
-    void ask(const QString &english, const QString &chinese, const QString &objectName,
-             const std::function<void(bool)> &then);
-    QString device_label() const;
-    // An action's name in both languages names it in the messages; `then`
-    // runs once the device answered, else the action ends saying why.
-    void when_device_ready(const QPair<QString, QString> &action, const std::function<void()> &then);
-    void end_action(const QString &english, const QString &chinese);
-    void say_cancelled(const QPair<QString, QString> &action, const QString &label);
-    void save_to_custom(int slot, QPushButton *button);
-    void ask_network(const AddressRules::NetworkSettings &wanted, const QString &oldAddress);
-    void follow_moved_device(int attempt);
-    void moved_device_answered();
-    QString device_name_at(const QString &address) const;
+    // The whole-device and settings-file actions (whole_device_actions.*,
+    // settings_file_actions.*, sharing device_action.*) and what they need of
+    // the window (vanto_widget.cpp).
+    void setup_actions();
+    void relabel_moved_device(const QString &from, const QString &to);
+    void moved_device_answered() { device_actions->deviceAnswered(); }
+    QString moving_from() const { return device_actions->movingFrom(); }
+    void stop_following_move() { device_actions->stopFollowing(); }
     void update_pages_enabled();
     // Read-back and polling (pages/read_back.cpp)
     void setup_read_back();
@@ -242,15 +220,6 @@ private:
     // (empty when it took everything), and ends the read-back.
     QPair<QString, QString> take_read_back(const StatusReport &report);
     void forget_changes(); // another device: its changes are not this one's
-    // Settings file (pages/settings_file.cpp)
-    // `then` gets the file chosen, or an empty path when the user cancelled.
-    void choose_settings_file(bool saving, const std::function<void(const QString &)> &then);
-    void open_settings_file_dialog(QFileDialog *dialog, bool saving,
-                                   const std::function<void(const QString &)> &then);
-    void load_settings_file(const QString &path);
-    void say_loaded(const QString &path, const SettingsFile::LoadResult &file, const QString &label,
-                    const QPair<QString, QString> &notes);
-    bool shown_source(SettingsFile::SourceDevice *source) const;
 
     Ui::Vanto_Widget *ui;
     FourScren *fourScren;
@@ -270,15 +239,9 @@ private:
     QStringList remembered_addresses;
     QList<QHostAddress> session_addresses;
     QString last_device;
-    bool confirm_actions = true;
     // The selected device's settings as its last report showed them.
     std::optional<SettingsRecord> device_shown;
     QString device_firmware; // as the same report gave it
-    QString settings_folder; // where the settings file dialog opens
-    // A device given a new address that the tool is looking for.
-    QString moving_from;
-    QString moving_to;
-    int network_move = 0; // counts moves, so a stale follow-up step stops
     QString missing_device;     // selected, but the last scan did not hear it
     bool device_silent = false; // selected, and a read-all went unanswered
     QString scan_started_with;  // the device selected when the scan began
@@ -290,5 +253,7 @@ private:
     QTimer *answer_watch = nullptr;
     QTimer *poll_timer = nullptr;
     DeviceAction *device_action = nullptr; // the whole-device action that runs
+    WholeDeviceActions *device_actions = nullptr;
+    SettingsFileActions *file_actions = nullptr;
     UserEditEnd *edit_end = nullptr; // who ended the edit of a typed text
 };

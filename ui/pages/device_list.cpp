@@ -154,7 +154,7 @@ void Vanto_Widget::rebuild_device_list(bool mayWait)
 {
     // While the tool looks for a device at its new address, the list keeps
     // it under the address it is listed with.
-    const QString selected = moving_to.isEmpty() ? workdata->deviceAddress() : moving_from;
+    const QString selected = moving_from().isEmpty() ? workdata->deviceAddress() : moving_from();
     const QString wanted = selected.isEmpty() ? last_device : selected;
 
     QVector<DevEntry> entries;
@@ -372,8 +372,7 @@ void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index)
     if (address != workdata->deviceAddress()) {
         // Another device: what the last one reported and any search for it end here.
         device_shown.reset();
-        moving_to.clear();
-        ++network_move;
+        stop_following_move();
         forget_changes();
         missing_device.clear();
         device_silent = false;

@@ -1,0 +1,200 @@
+#include "whole_device_actions.h"
+
+#include "action_texts.h"
+#include "device_action.h"
+#include "device_settings.h"
+#include "value_codes.h"
+#include "vanto7356_workdata.h"
+
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <utility>
+
+using ActionTexts::fill;
+
+WholeDeviceActions::WholeDeviceActions(DeviceAction *action, const Widgets &widgets,
+                                       std::function<void(const QString &, const QString &)> moved,
+                                       QObject *parent)
+    : QObject(parent), m_action(action), m_widgets(widgets), m_moved(std::move(moved))
+{
+}
+
+void WholeDeviceActions::say(const QPair<QString, QString> &line)
+{
+    m_action->window().say(line.first, line.second);
+}
+
+void WholeDeviceActions::loadDefaults()
+{
+    if (!m_action->begin(fill(ActionTexts::LoadDefaults)))
+        return;
+    m_action->whenDeviceReady([this] {
+        const QString label = m_action->deviceLabel();
+        const QPair<QString, QString> ask = fill(ActionTexts::ConfirmDefaults, label);
+        m_action->confirm(
+            ask.first, ask.second,
+            [this, label] {
+                m_widgets.recordApply->setVisible(false);
+                m_action->loadRecord(m_widgets.loadDefaults, DeviceSettings::defaultsRecord(), [this, label] {
+                    m_action->finish(fill(ActionTexts::DefaultsLoaded, label));
+                });
+            },
+            [this, label] { m_action->cancelled(fill(ActionTexts::LoadDefaults), label); });
+    });
+}
+
+void WholeDeviceActions::saveToCustom(int slot)
+{
+    const QPair<QString, QString> action = fill(ActionTexts::SaveToCustom, slot);
+    if (!m_action->begin(action))
+        return;
+    QPushButton *button = slot == 1 ? m_widgets.saveToCustom1 : m_widgets.saveToCustom2;
+    m_action->whenDeviceReady([this, slot, button, action] {
+        const QString label = m_action->deviceLabel();
+        const QPair<QString, QString> ask = fill(ActionTexts::ConfirmPreset, QString::number(slot), label);
+        m_action->confirm(
+            ask.first, ask.second,
+            [this, slot, button, label] {
+                m_action->pressButton(
+                    button, [this, slot] { m_action->link()->send_save_to_custom(quint8(slot)); },
+                    [this, slot, label] {
+                        m_action->finish(fill(ActionTexts::PresetSaved, QString::number(slot), label));
+                    });
+            },
+            [this, action, label] { m_action->cancelled(action, label); });
+    });
+}
+
+void WholeDeviceActions::applyRecord()
+{
+    if (!m_action->begin(fill(ActionTexts::ApplySettings)))
+        return;
+    // Ends without a line of its own, as it always has: the read-back says
+    // what the device did not take.
+    m_action->sendRecord(m_action->window().widgetsRecord(), [this] { m_action->end(); });
+}
+
+void WholeDeviceActions::settingChosen(int index)
+{
+    m_widgets.recordApply->setVisible(index != 0);
+}
+
+void WholeDeviceActions::applyNetwork()
+{
+    if (!m_action->begin(fill(ActionTexts::NetworkApply)))
+        return;
+    const QLineEdit *const fields[] = {m_widgets.address, m_widgets.mask, m_widgets.gateway};
+    quint32 numbers[3] = {};
+    for (int f = 0; f < 3; ++f) {
+        // Four numbers 0 to 255 and nothing else: a wrong number could make
+        // the device unreachable. Blanks around the text are forgiven.
+        const QHostAddress a = AddressRules::parse(fields[f]->text().trimmed());
+        if (a.isNull()) {
+            static const char *const en[] = {"IP address", "subnet mask", "gateway"};
+            static const char *const zh[] = {"IP地址", "子网掩码", "网关"};
+            m_action->finish(QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
+                                 .arg(QLatin1String(en[f])),
+                             QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
+                                 .arg(QString::fromUtf8(zh[f])));
+            return;
+        }
+        numbers[f] = a.toIPv4Address();
+    }
+    const AddressRules::NetworkSettings wanted{numbers[0], numbers[1], numbers[2]};
+    const QString oldAddress = m_action->link()->deviceAddress();
+    QList<quint32> taken = m_action->window().listedAddresses();
+    taken.removeAll(QHostAddress(oldAddress).toIPv4Address());
+    const AddressRules::NetworkProblem problem = AddressRules::checkNetwork(wanted, taken, AddressRules::thisHost());
+    if (problem != AddressRules::NetworkProblem::None) {
+        const AddressRules::Text &why = AddressRules::networkProblemText(problem);
+        m_action->finish(fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.english)).first,
+                         fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.chinese)).second);
+        return;
+    }
+    m_action->whenDeviceReady([this, wanted, oldAddress] { askNetwork(wanted, oldAddress); });
+}
+
+void WholeDeviceActions::askNetwork(const AddressRules::NetworkSettings &wanted, const QString &oldAddress)
+{
+    const QString newAddress = QHostAddress(wanted.address).toString();
+    const QString label = m_action->deviceLabel();
+    const QPair<QString, QString> ask =
+        fill(ActionTexts::ConfirmNetwork, label, oldAddress, newAddress, QHostAddress(wanted.mask).toString(),
+             wanted.gateway ? QHostAddress(wanted.gateway).toString() : QStringLiteral("0.0.0.0"));
+    const auto send = [this, wanted] {
+        const quint32 numbers[3] = {wanted.address, wanted.mask, wanted.gateway};
+        quint8 block[12];
+        for (int f = 0; f < 3; ++f)
+            for (int b = 0; b < 4; ++b)
+                block[4 * f + b] = quint8(numbers[f] >> (24 - 8 * b));
+        m_action->link()->send_network_address(block, 12);
+    };
+    const auto sent = [this, label, oldAddress, newAddress] {
+        m_action->finish(fill(ActionTexts::NetworkSent, label));
+        if (newAddress != oldAddress) {
+            m_movingFrom = oldAddress;
+            m_movingTo = newAddress;
+            ++m_move;
+            followMovedDevice(0);
+        }
+    };
+    m_action->confirm(
+        ask.first, ask.second, [this, send, sent] { m_action->pressButton(m_widgets.networkApply, send, sent); },
+        [this, label] { m_action->cancelled(fill(ActionTexts::NetworkApply), label); });
+}
+
+// Asks the new address until the device answers there, then the old one.
+// A report ends the search (deviceAnswered).
+void WholeDeviceActions::followMovedDevice(int attempt)
+{
+    if (m_movingTo.isEmpty())
+        return;
+    const DeviceAction::Times &times = m_action->times();
+    const int move = m_move;
+    const bool atNew = attempt < times.moveAttempts;
+    Vanto7356_workdata *link = m_action->link();
+    link->select_device(atNew ? m_movingTo : m_movingFrom, ValueCodes::DeviceId4, ValueCodes::DeviceId5);
+    link->send_read_all();
+    if (attempt == 0)
+        say(fill(ActionTexts::Moving, m_action->deviceName(m_movingFrom), m_movingTo));
+    QTimer::singleShot(atNew ? times.moveRetryMs : times.replyMs, this, [this, move, attempt] {
+        if (move != m_move || m_movingTo.isEmpty())
+            return;
+        if (attempt < m_action->times().moveAttempts) {
+            followMovedDevice(attempt + 1);
+            return;
+        }
+        const QPair<QString, QString> t =
+            fill(ActionTexts::Lost, m_action->deviceName(m_movingFrom), m_movingTo, m_movingFrom);
+        m_movingTo.clear();
+        say(t);
+    });
+}
+
+void WholeDeviceActions::deviceAnswered()
+{
+    if (m_movingTo.isEmpty())
+        return;
+    const QString at = m_action->link()->deviceAddress();
+    const QString name = m_action->deviceName(m_movingFrom);
+    QPair<QString, QString> t;
+    if (at == m_movingTo) {
+        m_moved(m_movingFrom, m_movingTo);
+        t = fill(ActionTexts::Moved, name, m_movingTo);
+    } else if (at == m_movingFrom) {
+        t = fill(ActionTexts::KeptAddress, name, m_movingTo, m_movingFrom);
+    } else {
+        return;
+    }
+    stopFollowing();
+    say(t);
+}
+
+void WholeDeviceActions::stopFollowing()
+{
+    m_movingTo.clear();
+    ++m_move;
+}
