@@ -12,18 +12,12 @@
 # build/) must exist for the tests: its simulator plays the device.
 set -euo pipefail
 QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$QX_ROOT/scripts/deps.sh"
 
 WIN_BUILD_DIR="${WIN_BUILD_DIR:-$QX_ROOT/build-win}"
 BUILD_DIR="${BUILD_DIR:-$QX_ROOT/build}"
 QX_QT_CACHE="${QX_QT_CACHE:-/var/cache/qx7316}"
 TRIPLET=x86_64-w64-mingw32
-
-# What the Windows stage needs besides the Linux build's packages: the
-# cross compiler, Wine, NSIS, dpkg-dev for "apt-get source", and what
-# qtbase's configure and host tools need (perl, python3, a host g++).
-WIN_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine nsis dpkg-dev
-              perl python3 make g++ cmake xvfb xauth fonts-wqy-microhei
-              iproute2 util-linux imagemagick)
 
 # Static Qt: only what the tool uses, no TLS (Debian has no MinGW OpenSSL
 # and the tool needs none), Qt's own copies of the image, font and regex
@@ -37,9 +31,12 @@ QT_CONFIGURE_OPTIONS=(
     -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz
     -no-feature-tabletevent
 )
-# The parts of qtbase that are built and installed, in build order.
-QT_PARTS=(corelib network gui widgets testlib platformsupport winmain
-          plugins/platforms/windows plugins/styles)
+# The parts of qtbase that are built (their make targets in src/, which
+# bring the host tools and bundled libraries they need) and the plugins
+# linked into the programs.
+QT_TARGETS=(sub-corelib-make_first sub-network-make_first sub-gui-make_first sub-widgets-make_first
+            sub-testlib-make_first sub-platformsupport-make_first sub-winmain-make_first)
+QT_PLUGINS=(plugins/platforms/windows plugins/styles/windowsvista)
 
 TIMES=()
 step() {
@@ -111,17 +108,7 @@ add_deb_src() {
     as_root apt-get update -qq
 }
 
-install_packages() {
-    local missing=()
-    for p in "${WIN_PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
-        as_root apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-    fi
-}
+install_packages() { qx_install_missing "${QX_WINDOWS_PACKAGES[@]}"; }
 
 # The Qt version comes from Debian's Qt 5 development package, so the
 # static Qt is the very Qt the Linux build uses, with the same patches.
@@ -129,7 +116,7 @@ qt_version() { dpkg-query -W -f='${Version}' qtbase5-dev; }
 
 qt_prefix() {
     local key
-    key="$( { qt_version; printf '%s\n' "${QT_CONFIGURE_OPTIONS[@]}" "${QT_PARTS[@]}";
+    key="$( { qt_version; printf '%s\n' "${QT_CONFIGURE_OPTIONS[@]}" "${QT_TARGETS[@]}" "${QT_PLUGINS[@]}";
               $TRIPLET-g++-posix -dumpfullversion; } | sha256sum | cut -c1-12)"
     echo "$QX_QT_CACHE/qt-$(qt_version | tr -c 'A-Za-z0-9.+\n' '_')-$key"
 }
@@ -146,42 +133,81 @@ build_qt() {
     version="$(qt_version)"
     add_deb_src
     work="$(mktemp -d /var/tmp/qx7316-qtbase.XXXXXX)"
-    echo "building static Qt $version in $work, installing to $prefix"
+    echo "building static Qt $version in $work (log: $work/build.log), installing to $prefix"
     # apt-get source unpacks and applies Debian's patches (dpkg-source).
-    (cd "$work" && apt-get source -qq "qtbase-opensource-src=$version" >/dev/null)
+    (cd "$work" && apt-get source -qq "qtbase-opensource-src=$version" >/dev/null 2>&1)
     src="$(find "$work" -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -1)"
     as_root mkdir -p "$QX_QT_CACHE"
     rm -rf "$prefix"
     mkdir -p "$work/build"
-    (
+    local slow=(nice -n 19 ionice -c3)
+    if ! (
+        set -e
         cd "$work/build"
-        nice -n 19 ionice -c3 "$src/configure" -prefix "$prefix" "${QT_CONFIGURE_OPTIONS[@]}" > "$work/configure.log" 2>&1 \
-            || { tail -40 "$work/configure.log"; exit 1; }
-        for part in "${QT_PARTS[@]}"; do
-            echo "  qtbase: $part"
-            # qmake makes the Makefiles of a part when its parent is asked to
-            (cd src && nice -n 19 ionice -c3 make -j"$(nproc)" "sub-${part//\//-}-make_first" >>"$work/make.log" 2>&1) \
-                || (cd "src/$part" && nice -n 19 ionice -c3 make -j"$(nproc)" >>"$work/make.log" 2>&1) \
-                || { tail -40 "$work/make.log"; exit 1; }
+        "${slow[@]}" "$src/configure" -prefix "$prefix" "${QT_CONFIGURE_OPTIONS[@]}"
+        # the Makefiles of every part, then only the parts wanted
+        "${slow[@]}" make sub-src-qmake_all
+        "${slow[@]}" make -C src -j"$(nproc)" "${QT_TARGETS[@]}"
+        for plugin in "${QT_PLUGINS[@]}"; do "${slow[@]}" make -C "src/$plugin" -j"$(nproc)"; done
+        # Installed part by part: the top-level install would build the rest.
+        for part in corelib network gui widgets testlib platformsupport winmain "${QT_PLUGINS[@]}" \
+                    tools/bootstrap tools/moc tools/rcc tools/uic 3rdparty/pcre2 3rdparty/libpng \
+                    3rdparty/freetype 3rdparty/harfbuzz-ng 3rdparty/libjpeg platformheaders; do
+            [ -f "src/$part/Makefile" ] && make -C "src/$part" install
         done
-        for part in "${QT_PARTS[@]}"; do
-            make -C "src/$part" install >>"$work/install.log" 2>&1 || { tail -40 "$work/install.log"; exit 1; }
-        done
-        # qmake, the host tools, mkspecs and the module files CMake reads
-        for part in src/tools/bootstrap src/tools/moc src/tools/rcc src/tools/uic; do
-            make -C "$part" install >>"$work/install.log" 2>&1 || { tail -40 "$work/install.log"; exit 1; }
-        done
-        make install_qmake install_mkspecs >>"$work/install.log" 2>&1 || { tail -40 "$work/install.log"; exit 1; }
-    )
+        make install_qmake install_mkspecs
+    ) >"$work/build.log" 2>&1; then
+        tail -40 "$work/build.log"
+        echo "static Qt build failed; kept in $work"
+        return 1
+    fi
     touch "$prefix/.complete"
     du -sh "$prefix"
     rm -rf "$work"
+}
+
+project_version() { sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$QX_ROOT/CMakeLists.txt"; }
+
+# The three programs and the link's unit tests, warnings as errors. The
+# build machine's make_images (from the Linux build) draws the icon.
+build_windows() {
+    test -x "$BUILD_DIR/tools/make_images" || cmake --build "$BUILD_DIR" --target make_images qx7316_sim
+    cmake -S "$QX_ROOT" -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" \
+          -DCMAKE_PREFIX_PATH="$(qt_prefix)" -DQX_QT_MAJOR=5 -DQX_WERROR=ON \
+          -DQX_HOST_MAKE_IMAGES="$BUILD_DIR/tools/make_images" >/dev/null
+    cmake --build "$WIN_BUILD_DIR" -j"$(nproc)" --target qx7316_tool qx7316ctl qx7316_sim \
+          tst_frame tst_record tst_settings_file tst_address_rules tst_values
+    ls -l "$WIN_BUILD_DIR"/app/qx7316_tool.exe "$WIN_BUILD_DIR"/cli/qx7316ctl.exe "$WIN_BUILD_DIR"/sim/qx7316_sim.exe
+}
+
+installer_path() { echo "$WIN_BUILD_DIR/qx7316-tool-$(project_version)-win64.exe"; }
+
+package_windows() {
+    rm -f "$(installer_path)"
+    (cd "$WIN_BUILD_DIR" && cpack -G NSIS >/dev/null)
+    ls -l "$(installer_path)"
+}
+
+test_windows() {
+    test -x "$BUILD_DIR/sim/qx7316_sim" || cmake --build "$BUILD_DIR" --target qx7316_sim
+    bash "$QX_ROOT/tests/windows/wine_tests.sh" "$WIN_BUILD_DIR" "$BUILD_DIR" "$(installer_path)" "$(project_version)"
 }
 
 main() {
     local what="${1:-all}"
     case "$what" in
         qt) step "packages" install_packages; step "static Qt" build_qt ;;
+        build) step "cross-build" build_windows ;;
+        package) step "installer" package_windows ;;
+        test) step "tests under Wine" test_windows ;;
+        all)
+            step "packages" install_packages
+            step "static Qt" build_qt
+            step "cross-build" build_windows
+            step "installer" package_windows
+            step "tests under Wine" test_windows
+            ;;
         *) echo "usage: $0 [all|qt|build|package|test]" >&2; exit 2 ;;
     esac
     echo "--- windows: step times"
