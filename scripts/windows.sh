@@ -190,7 +190,7 @@ package_windows() {
 }
 
 test_windows() {
-    test -x "$BUILD_DIR/sim/qx7316_sim" || cmake --build "$BUILD_DIR" --target qx7316_sim
+    cmake --build "$BUILD_DIR" --target qx7316_sim qx7316_tool
     bash "$QX_ROOT/tests/windows/wine_tests.sh" "$WIN_BUILD_DIR" "$BUILD_DIR" "$(installer_path)" "$(project_version)"
 }
 

@@ -94,13 +94,17 @@ window_picture() {
     says "$work/$2.out" "Screenshot written to" || { cat "$work/$2.out" "$work/$2.err"; return 1; }
     looks_like_window "$shot"
 }
-# A window, not a blank: the size of a window, and many colours (a blank or a
-# box of one colour has one or two).
+# A window, not a blank: the size of the window as the Linux build draws it
+# from the same form, and many colours (a blank or a box of one colour has
+# one or two).
+QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qx7316.*.debug=false" timeout 120 \
+    "$linux/app/qx7316_tool" --demo --screenshot "$work/linux.png" >/dev/null 2>&1
+window_size="$(identify -format '%wx%h' "$work/linux.png")"
 looks_like_window() {
-    local w h colours
-    read -r w h colours < <(identify -format '%w %h %k\n' "$1")
-    echo "  $(basename "$1"): ${w}x${h}, $colours colours"
-    [ "$w" -ge 640 ] && [ "$h" -ge 400 ] && [ "$colours" -ge 64 ]
+    local size colours
+    read -r size colours < <(identify -format '%wx%h %k\n' "$1")
+    echo "  $(basename "$1"): $size, $colours colours (the window: $window_size)"
+    [ "$size" = "$window_size" ] && [ "$colours" -ge 64 ]
 }
 check "English window under Wine" window_picture "$tool" english
 # The language the user chose last lives in the user's configuration: on
