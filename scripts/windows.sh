@@ -140,22 +140,25 @@ build_qt() {
     as_root mkdir -p "$QX_QT_CACHE"
     rm -rf "$prefix"
     mkdir -p "$work/build"
+    # Each step stops the build on failure: set -e does not reach into a
+    # subshell whose status is tested.
     local slow=(nice -n 19 ionice -c3)
     if ! (
-        set -e
-        cd "$work/build"
-        "${slow[@]}" "$src/configure" -prefix "$prefix" "${QT_CONFIGURE_OPTIONS[@]}"
+        cd "$work/build" || exit 1
+        "${slow[@]}" "$src/configure" -prefix "$prefix" "${QT_CONFIGURE_OPTIONS[@]}" || exit 1
         # the Makefiles of every part, then only the parts wanted
-        "${slow[@]}" make sub-src-qmake_all
-        "${slow[@]}" make -C src -j"$(nproc)" "${QT_TARGETS[@]}"
-        for plugin in "${QT_PLUGINS[@]}"; do "${slow[@]}" make -C "src/$plugin" -j"$(nproc)"; done
+        "${slow[@]}" make sub-src-qmake_all || exit 1
+        "${slow[@]}" make -C src -j"$(nproc)" "${QT_TARGETS[@]}" || exit 1
+        for plugin in "${QT_PLUGINS[@]}"; do
+            "${slow[@]}" make -C "src/$plugin" -j"$(nproc)" || exit 1
+        done
         # Installed part by part: the top-level install would build the rest.
         for part in corelib network gui widgets testlib platformsupport winmain "${QT_PLUGINS[@]}" \
-                    tools/bootstrap tools/moc tools/rcc tools/uic 3rdparty/pcre2 3rdparty/libpng \
+                    tools/moc tools/rcc tools/uic 3rdparty/pcre2 3rdparty/libpng \
                     3rdparty/freetype 3rdparty/harfbuzz-ng 3rdparty/libjpeg platformheaders; do
-            [ -f "src/$part/Makefile" ] && make -C "src/$part" install
+            if [ -f "src/$part/Makefile" ]; then make -C "src/$part" install || exit 1; fi
         done
-        make install_qmake install_mkspecs
+        make install_mkspecs || exit 1
     ) >"$work/build.log" 2>&1; then
         tail -40 "$work/build.log"
         echo "static Qt build failed; kept in $work"

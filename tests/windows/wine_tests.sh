@@ -161,6 +161,10 @@ check "a second copy says another copy holds the port" second_copy
 kill "$watch" 2>/dev/null || true
 wait "$watch" 2>/dev/null || true
 
+# The capture may lag behind the wire: stop it once the last command's frame
+# is on file (bounded; a frame never sent fails the checks below).
+on_file() { timeout 60 tshark -n -r "$work/wire.pcapng" -T fields -e data 2>/dev/null | grep -q "$border_blue"; }
+for _ in $(seq 100); do on_file && break; sleep 0.1; done
 kill -TERM "$capture" 2>/dev/null || true
 wait "$capture" 2>/dev/null || true
 # Every datagram sent to each device, as bytes in hex, one kind a line.
