@@ -74,9 +74,8 @@ check "frame bytes agree with the Linux tests" \
 # --- the link's unit tests ---------------------------------------------------
 new_prefix tests
 check "link unit tests under Wine" \
-    bash -c 'cd "$0" && timeout 600 ctest --output-on-failure -j2 > "$1/ctest.log" 2>&1' "$win" "$work"
+    bash -c 'cd "$0" && timeout 600 ctest --output-on-failure --no-tests=error -j2 > "$1/ctest.log" 2>&1' "$win" "$work"
 tail -4 "$work/ctest.log"
-says "$work/ctest.log" "100% tests passed" || cat "$work/ctest.log"
 
 # --- the tool: --version, --help, its window ----------------------------------
 tool="$win/app/qx7316_tool.exe"
@@ -113,7 +112,7 @@ wine reg add 'HKCU\Software\QX7316\QUAD SPLIT Configuration\window' /v language 
     >/dev/null 2>&1
 check "Chinese window under Wine" window_picture "$tool" chinese
 check "the Chinese window differs from the English one" \
-    bash -c '! cmp -s "$0" "$1"' "$work/english.png" "$work/chinese.png"
+    bash -c 'test -s "$0" && test -s "$1" && ! cmp -s "$0" "$1"' "$work/english.png" "$work/chinese.png"
 
 # --- qx7316ctl against the Linux simulator ----------------------------------
 ctl="$win/cli/qx7316ctl.exe"
@@ -164,7 +163,7 @@ wait "$watch" 2>/dev/null || true
 # The capture may lag behind the wire: stop it once the last command's frame
 # is on file (bounded; a frame never sent fails the checks below).
 on_file() { timeout 60 tshark -n -r "$work/wire.pcapng" -T fields -e data 2>/dev/null | grep -q "$border_blue"; }
-for _ in $(seq 100); do on_file && break; sleep 0.1; done
+for _ in $(seq 30); do on_file && break; sleep 0.1; done
 kill -TERM "$capture" 2>/dev/null || true
 wait "$capture" 2>/dev/null || true
 # Every datagram sent to each device, as bytes in hex, one kind a line.
