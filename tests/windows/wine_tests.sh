@@ -30,7 +30,7 @@ cleanup() {
     kill "${pids[@]}" 2>/dev/null || true
     for p in "${prefixes[@]}"; do
         WINEPREFIX="$p" wineserver -k 2>/dev/null || true
-        WINEPREFIX="$p" wineserver -w 2>/dev/null || true
+        WINEPREFIX="$p" timeout 60 wineserver -w 2>/dev/null || true
     done
     rm -rf "$work"
 }
@@ -48,7 +48,7 @@ new_prefix() {
     export WINEPREFIX="$work/$1"
     prefixes+=("$WINEPREFIX")
     timeout 300 wineboot --init >"$work/$1-boot.log" 2>&1
-    wineserver -w
+    timeout 120 wineserver -w
 }
 # wine_run SECONDS EXE ARGS...: one Windows program, bounded in time
 wine_run() { local seconds="$1"; shift; timeout "$seconds" wine "$@"; }
@@ -182,7 +182,7 @@ check "the device nobody named got nothing" test ! -s "$work/to-bystander"
 new_prefix install
 programs="$WINEPREFIX/drive_c/Program Files/QUAD SPLIT Configuration"
 check "the installer runs silently" wine_run 300 "$installer" /S
-wineserver -w
+timeout 120 wineserver -w
 check "the programs are installed side by side" \
     bash -c 'for p in qx7316_tool qx7316ctl qx7316_sim Uninstall; do test -f "$0/$p.exe" || exit 1; done' "$programs"
 check "a Start-menu entry for the tool" \
@@ -192,7 +192,7 @@ check "the installed tool names $version" says "$work/installed-version.txt" "$v
 check "the installed tool shows its window" window_picture "$programs/qx7316_tool.exe" installed
 check "the uninstaller runs silently" wine_run 300 "$programs/Uninstall.exe" /S
 # The uninstaller goes on from a copy of itself: wait until it has ended.
-wineserver -w
+timeout 120 wineserver -w
 check "the uninstaller removed the programs" test ! -e "$programs/qx7316_tool.exe"
 check "the uninstaller removed the Start-menu entry" \
     bash -c '! find "$0/drive_c" -path "*Start Menu*" -name "QUAD SPLIT Configuration.lnk" | grep -q .' "$WINEPREFIX"
