@@ -174,7 +174,7 @@ project_version() { sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$Q
 # The three programs and the link's unit tests, warnings as errors. The
 # build machine's make_images (from the Linux build) draws the icon.
 build_windows() {
-    test -x "$BUILD_DIR/tools/make_images" || cmake --build "$BUILD_DIR" --target make_images qx7316_sim
+    qx_build "$BUILD_DIR" -DQX_QT_MAJOR=5 -- make_images
     cmake -S "$QX_ROOT" -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
           -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" \
           -DCMAKE_PREFIX_PATH="$(qt_prefix)" -DQX_QT_MAJOR=5 -DQX_WERROR=ON \
@@ -193,7 +193,7 @@ package_windows() {
 }
 
 test_windows() {
-    cmake --build "$BUILD_DIR" --target qx7316_sim qx7316_tool
+    qx_build "$BUILD_DIR" -DQX_QT_MAJOR=5 -- qx7316_sim qx7316_tool
     bash "$QX_ROOT/tests/windows/wine_tests.sh" "$WIN_BUILD_DIR" "$BUILD_DIR" "$(installer_path)" "$(project_version)"
 }
 
