@@ -2,6 +2,7 @@
 #include "scan_addresses.h"
 #include "simdevice.h"
 #include "startup.h"
+#include "text_only.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
 #include "version.h"
@@ -77,8 +78,7 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         QCommandLineParser parser;
         describe(parser, options);
-        parser.process(app); // prints and exits
-        return 0;
+        return showTextOnly(parser, app);
     }
 
     Startup::prepareProcess();

@@ -1,5 +1,6 @@
 #include "port_sharing.h"
 
+#include <QStandardPaths>
 #include <QUdpSocket>
 
 #ifdef Q_OS_LINUX
@@ -76,4 +77,10 @@ bool bindSharedWithOwnUser(QUdpSocket &socket, const QHostAddress &address, quin
         return true;
     return fail(error, socket.errorString());
 #endif
+}
+
+QString portLockFolder()
+{
+    // Qt makes it, or accepts it, only with mode 0700 and the user as owner.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }

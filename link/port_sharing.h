@@ -12,6 +12,13 @@ class QUdpSocket;
 // share a port through SO_REUSEPORT only when they belong to one effective
 // user, while SO_REUSEADDR would let any local user bind the port, connect
 // to the device and take its reports. Elsewhere Qt's address sharing, as
-// before. False with the reason in `error`.
+// before. On Windows see port_sharing_win.cpp. False with the reason in
+// `error`.
 bool bindSharedWithOwnUser(QUdpSocket &socket, const QHostAddress &address, quint16 port,
                            QString *error = nullptr);
+
+// The folder of the lock file that says which copy of the tool holds port
+// 7000: one only the user can write to, so nobody else can put a file in the
+// lock's place. The user's runtime folder on Linux, the user's local
+// application data on Windows. Empty when there is none.
+QString portLockFolder();

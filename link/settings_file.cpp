@@ -20,6 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using DeviceSettings::FileEntry;
 using DeviceSettings::GlobalId;
@@ -153,10 +156,12 @@ bool fail(QString *error, const QString &why)
 bool replaceFile(const QString &from, const QString &to, QString *why)
 {
 #ifdef Q_OS_WIN
-    QFile::remove(to);
-    if (QFile::rename(from, to))
+    // QFile::rename will not replace a file; the system's move does, at once.
+    if (::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                      reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    *why = QStringLiteral("cannot rename the new file");
+    *why = qt_error_string(int(::GetLastError()));
     return false;
 #else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
@@ -383,7 +388,8 @@ OldFile readOwnFile(const QString &path)
 }
 
 // Creates and opens a new file of a name no one uses yet beside `target`,
-// with the mode a new file gets (0666 less the umask).
+// with the mode a new file gets (0666 less the umask; on Windows the
+// permissions it inherits from its folder).
 bool createBeside(const QFileInfo &target, QFile *file, QString *why)
 {
     const QString stem = target.absoluteDir().filePath(target.fileName() + QLatin1Char('.'));
@@ -544,7 +550,8 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, co
     }
 
     // Written beside the old file, then moved over it, so a failed write
-    // leaves the old file as it was. A new file gets 0666 less the umask.
+    // leaves the old file as it was. A new file gets 0666 less the umask (on
+    // Windows what its folder gives it).
     QString why;
     QFile temp;
     if (!createBeside(target, &temp, &why))

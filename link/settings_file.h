@@ -70,10 +70,11 @@ QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord
 // Writes the record's settings under the 53 keys. The new file replaces the
 // old one in one step (a link by that name is replaced, not followed). An
 // old regular file of the user's own lends the new one its mode and every
-// other key it holds; a new file gets 0666 less the umask. A file without
-// write permission for the user is refused and stays as it is. False with a
-// reason when nothing was written. When the old file's other keys could not
-// be kept (not a regular file of the user's own, over MaxFileSize bytes,
+// other key it holds; a new file gets 0666 less the umask (on Windows what
+// its folder passes on). A file without write permission for the user is
+// refused and stays as it is. False with a reason when nothing was
+// written. When the old file's other keys could not be kept (not a regular
+// file of the user's own, over MaxFileSize bytes,
 // unreadable), the file is written all the same and `note` says why they
 // are gone; otherwise `note` is left empty. With `source` the file also
 // names the device the settings came from; without it an old file's

@@ -64,11 +64,10 @@ void releaseInstanceLock()
 
 QString Vanto7356_workdata::instanceLockPath()
 {
-    // The user's runtime folder is the user's alone (Qt makes it, or accepts
-    // it, only with mode 0700 and the user as owner): nobody else can put a
-    // file in the lock's place. Without one there is no lock, never one in
-    // the working directory.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // A folder that is the user's alone: nobody else can put a file in the
+    // lock's place. Without one there is no lock, never one in the working
+    // directory.
+    const QString folder = portLockFolder();
     if (folder.isEmpty())
         return QString();
     QString name = QStringLiteral("qx7316-udp-%1").arg(DevicePort);

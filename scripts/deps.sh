@@ -12,9 +12,20 @@ QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools qt6-base-dev xvfb xaut
              fonts-wqy-microhei iproute2 util-linux tshark nftables jq
              clang libclang-rt-dev llvm dpkg-dev desktop-file-utils appstream)
 
+# The Windows stage (scripts/windows.sh) adds these: Debian's MinGW-w64
+# cross compiler, Wine, NSIS, what qtbase's configure and host tools need
+# (perl, python3, a host g++), dpkg-dev for "apt-get source", ImageMagick
+# for the Windows icon and the pictures' checks, tshark for the frames.
+QX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine nsis dpkg-dev
+                     perl python3 make g++ cmake qtbase5-dev xvfb xauth fonts-wqy-microhei
+                     iproute2 util-linux imagemagick tshark)
+
+# qx_install_missing [PACKAGE...]: installs those of the packages (default:
+# QX_PACKAGES) that are missing.
 qx_install_missing() {
-    local missing=()
-    for p in "${QX_PACKAGES[@]}"; do
+    local missing=() wanted=("$@")
+    [ $# -gt 0 ] || wanted=("${QX_PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then

@@ -14,7 +14,10 @@
 #      UndefinedBehaviorSanitizer, and the whole suite again (build-asan/)
 #   5. every fuzz corpus replayed, then each fuzz target run for 60 s
 #      (clang, build-fuzz/, through scripts/fuzz.sh)
-# Warnings are errors in the Qt 5 and Qt 6 builds (QX_WERROR).
+#   6. the Windows version (scripts/windows.sh), with QX_WINDOWS=1: the
+#      static Qt (built once per machine, then cached), the cross-build
+#      (build-win/), the NSIS installer, and the tests under Wine
+# Warnings are errors in the Qt 5, Qt 6 and Windows builds (QX_WERROR).
 # QX_QUICK=1 runs stage 1 only.
 set -euo pipefail
 QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -108,6 +111,8 @@ fuzz_replay() { bash "$QX_ROOT/scripts/fuzz.sh" --replay; }
 
 fuzz_run() { bash "$QX_ROOT/scripts/fuzz.sh" "$FUZZ_SECONDS"; }
 
+windows() { bash "$QX_ROOT/scripts/windows.sh" "$1"; }
+
 main() {
     stage "install missing packages" qx_install_missing
     stage "build" build_normal
@@ -122,6 +127,16 @@ main() {
         stage "build fuzz targets" fuzz_build
         stage "fuzz corpus replay" fuzz_replay
         stage "fuzz ${FUZZ_SECONDS} s per target" fuzz_run
+        if [ "${QX_WINDOWS:-0}" = 1 ]; then
+            stage "Windows: static Qt" windows qt
+            stage "Windows: cross-build" windows build
+            stage "Windows: installer" windows package
+            stage "Windows: tests under Wine" windows test
+        else
+            echo "=== Windows stage not run: it has not yet passed end to end on a machine" \
+                 "(the static Qt build, cross-build, installer and Wine tests are unverified);" \
+                 "QX_WINDOWS=1 runs it"
+        fi
     fi
     echo "=== stage times"
     printf '%s\n' "${TIMES[@]}"

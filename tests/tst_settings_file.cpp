@@ -19,8 +19,10 @@
 #include <QTest>
 
 #include <functional>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -80,6 +82,9 @@ SettingsRecord fixtureRecord()
     return r;
 }
 
+const QByteArray OtherKeys = "[Notes]\nOperator=Jo\n";
+
+#ifdef Q_OS_UNIX
 // What lies at the file's path before a save, and what the save must do.
 struct SaveCase {
     enum Old { Nothing, OwnFile, OtherUsersFile, LinkToOtherUsersFile, OwnFileTooLarge };
@@ -93,7 +98,6 @@ struct SaveCase {
 };
 
 constexpr uid_t OtherUser = 65534;
-const QByteArray OtherKeys = "[Notes]\nOperator=Jo\n";
 const QByteArray ForeignText = "[Secret]\nPassword=hunter2\n";
 
 mode_t modeOf(const QString &path)
@@ -112,6 +116,17 @@ public:
 private:
     mode_t old;
 };
+#else
+// On Windows a file has no mode to keep: the save replaces the user's own
+// file in one step, keeps its other keys, and refuses one marked read-only.
+struct SaveCase {
+    enum Old { Nothing, OwnFile, OwnReadOnlyFile, OwnFileTooLarge };
+    Old old = Nothing;
+    bool written = true;
+    bool otherKeysKept = false;
+    bool noted = false;
+};
+#endif
 
 // Loads `content` from a file of its own, with fixtureRecord() as the
 // device's settings, so that a missing key is no reason to refuse it.
@@ -558,6 +573,7 @@ void TestSettingsFile::unselectedValuesTakenFromDevice()
     QVERIFY2(error.contains(QStringLiteral("Page_Scale/Output_Format")), qPrintable(error));
 }
 
+#ifdef Q_OS_UNIX
 void TestSettingsFile::saving_data()
 {
     QTest::addColumn<SaveCase>("c");
@@ -656,6 +672,53 @@ void TestSettingsFile::saving()
     if (c.old == SaveCase::LinkToOtherUsersFile)
         QCOMPARE(readBytes(foreign), ForeignText);
 }
+#else
+void TestSettingsFile::saving_data()
+{
+    QTest::addColumn<SaveCase>("c");
+    SaveCase c;
+    QTest::newRow("new file") << c;
+    c.old = SaveCase::OwnFile, c.otherKeysKept = true;
+    QTest::newRow("own file: replaced, its other keys kept") << c;
+    c = SaveCase();
+    c.old = SaveCase::OwnReadOnlyFile, c.written = false;
+    QTest::newRow("own read-only file is refused") << c;
+    c = SaveCase();
+    c.old = SaveCase::OwnFileTooLarge, c.noted = true;
+    QTest::newRow("own file over 1 MiB: replaced, not read") << c;
+}
+
+void TestSettingsFile::saving()
+{
+    QFETCH(SaveCase, c);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    if (c.old == SaveCase::OwnFileTooLarge)
+        QVERIFY(writeBytes(path, OtherKeys + QByteArray(SettingsFile::MaxFileSize, ';')));
+    else if (c.old != SaveCase::Nothing)
+        QVERIFY(writeBytes(path, OtherKeys));
+    if (c.old == SaveCase::OwnReadOnlyFile)
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser));
+    const QByteArray before = readBytes(path);
+
+    QString error, note = QStringLiteral("stale");
+    QCOMPARE(SettingsFile::write(path, fixtureRecord(), &error, nullptr, &note), c.written);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("s.ini.")), QStringList());
+    if (!c.written) {
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(path), before);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)); // so the folder goes
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(note.isEmpty() != c.noted, qPrintable(note));
+    SettingsRecord back;
+    QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
+    compareFileFields(back, fixtureRecord());
+    QCOMPARE(readBytes(path).contains("Operator=Jo"), c.otherKeysKept);
+}
+#endif
 
 void TestSettingsFile::sourceDevice_data()
 {
