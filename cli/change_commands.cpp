@@ -303,7 +303,7 @@ int runNetwork(Context &c)
         return fail(DeviceSession::NoAnswer, device.notFound(c.scanTimeout()));
     DeviceSession session;
     session.select(QHostAddress(device.ip), device.id[0], device.id[1]);
-    const QString portProblem = portFailure(session.link());
+    const QString portProblem = portFailure(session.link(), c.reportTimeout());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);
     const int ms = c.reportTimeout();

@@ -5,6 +5,7 @@
 #include "settings_file.h"
 #include "value_codes.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -299,11 +300,18 @@ int report(const Context &c, const QVector<Target> &targets, const QVector<Outco
     return exitCode(worst(codes));
 }
 
-QString portFailure(const Vanto7356_workdata &link)
+QString portFailure(Vanto7356_workdata &link, int waitMs)
 {
+    // Another copy that holds the port without sharing it may end soon.
+    QElapsedTimer waited;
+    waited.start();
+    while (link.portState() == Vanto7356_workdata::PortState::OtherCopyRunning && !link.retakePort()
+           && waited.elapsed() < waitMs)
+        DeviceFleet::pause(50);
     const quint16 port = ValueCodes::DevicePort;
     switch (link.portState()) {
     case Vanto7356_workdata::PortState::Bound:
+    case Vanto7356_workdata::PortState::Relayed:
         break;
     case Vanto7356_workdata::PortState::HeldByOtherProgram:
         return QStringLiteral("cannot listen on UDP port %1: another program holds it").arg(port);
@@ -328,7 +336,7 @@ QVector<DeviceFleet::Member> fleetMembers(const QVector<Target> &targets)
 int readTargets(const Context &c, DeviceFleet &fleet, QVector<Target> &targets,
                 QVector<std::optional<StatusReport>> *reports, QVector<Outcome> *outcomes, const QString &silence)
 {
-    const QString portProblem = portFailure(fleet.link());
+    const QString portProblem = portFailure(fleet.link(), c.reportTimeout());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);
     *reports = fleet.readAll(c.reportTimeout());

@@ -125,8 +125,9 @@ QJsonObject deviceJson(const Target &t, int code);
 // Returns the worst code.
 int report(const Context &c, const QVector<Target> &targets, const QVector<Outcome> &outcomes);
 
-// Why reports cannot come in here; empty when they can.
-QString portFailure(const Vanto7356_workdata &link);
+// Why reports cannot come in here; empty when they can. Where another copy
+// holds the port without sharing it, waits up to waitMs for it to end.
+QString portFailure(Vanto7356_workdata &link, int waitMs);
 
 // A fleet of these targets, member i for target i.
 QVector<DeviceFleet::Member> fleetMembers(const QVector<Target> &targets);

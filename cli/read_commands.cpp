@@ -474,7 +474,7 @@ int runWatch(Context &c)
         return r;
     tellUnexpected(targets);
     DeviceFleet fleet(fleetMembers(targets));
-    const QString portProblem = portFailure(fleet.link());
+    const QString portProblem = portFailure(fleet.link(), c.reportTimeout());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);
 
