@@ -7,10 +7,12 @@
 #include "value_codes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QLockFile>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUdpSocket>
@@ -61,6 +63,39 @@ void releaseInstanceLock()
         instanceLock.reset();
 }
 
+// Whether a socket of another process is bound to port 7000 on every
+// address: a copy of the tool that keeps its lock in another runtime folder.
+// The system let this one bind beside it, so it is the same user's, and the
+// two would split the devices' reports between them.
+bool otherProcessOnPort()
+{
+#ifdef Q_OS_LINUX
+    QSet<QByteArray> own; // inodes of this process's sockets
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        const QByteArray text(target, int(qMax<ssize_t>(n, 0)));
+        if (text.startsWith("socket:["))
+            own.insert(text.mid(8, text.size() - 9));
+    }
+    const QByteArray port = ':' + QByteArray::number(DevicePort, 16).toUpper().rightJustified(4, '0');
+    // IPv4 only, as the tool binds it (a simulator on every address binds IPv6 too).
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    table.readLine(); // the header
+    const QByteArray everyAddress = "00000000" + port;
+    for (int line = 0; line < 100000 && !table.atEnd(); ++line) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() >= 10 && fields.at(1) == everyAddress && !own.contains(fields.at(9)))
+            return true;
+    }
+#endif
+    return false;
+}
+
 } // namespace
 
 QString Vanto7356_workdata::instanceLockPath()
@@ -109,8 +144,12 @@ Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
 
 Vanto7356_workdata::~Vanto7356_workdata()
 {
-    // The relay's socket file goes before the lock: the next holder puts its own there.
+    // The relay's socket file and the port go before the lock: the next
+    // holder puts its own socket there and finds the port free.
     delete relayServer;
+    socket->close();
+    if (deviceSocket)
+        deviceSocket->close();
     if (holdsLock)
         releaseInstanceLock();
 }
@@ -146,7 +185,12 @@ void Vanto7356_workdata::bindDataPort()
         port = PortState::HeldByOtherProgram;
         qCWarning(lcLink).noquote() << "cannot bind port" << DevicePort << ":" << why
                                     << "- another program holds it; reports cannot be received";
+        return;
     }
+    if (stepAsideFromOtherFolder())
+        qCWarning(lcLink).noquote() << "port" << DevicePort << "is held by another copy of this tool whose lock is "
+                                    << "in another runtime folder (not" << instanceLockPath()
+                                    << "): reports go there, not here";
 }
 
 void Vanto7356_workdata::replyOverdue()
@@ -563,9 +607,13 @@ bool Vanto7356_workdata::retakePort()
         QString why;
         if (bindSharedWithOwnUser(*socket, QHostAddress(QHostAddress::AnyIPv4), DevicePort, &why)) {
             port = PortState::Bound;
+            if (stepAsideFromOtherFolder())
+                return false;
+            // As watchFleet and select_device left it for a socket of their own.
             if (!fleetBuffers.isEmpty())
                 socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 21);
-            openDeviceSocket();
+            else
+                openDeviceSocket();
             shareOrJoin();
         } else {
             port = PortState::HeldByOtherProgram;
@@ -579,6 +627,17 @@ bool Vanto7356_workdata::retakePort()
         retake->stop();
     emit portStateChanged();
     return hearsReports();
+}
+
+bool Vanto7356_workdata::stepAsideFromOtherFolder()
+{
+    if (!otherProcessOnPort())
+        return false;
+    socket->close();
+    releaseInstanceLock();
+    holdsLock = false;
+    port = PortState::OtherCopyRunning;
+    return true;
 }
 
 void Vanto7356_workdata::watchThroughHolder()

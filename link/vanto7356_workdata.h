@@ -112,6 +112,8 @@ private:
     // Sharing port 7000 with this user's other programs (report_relay.h).
     void shareOrJoin();
     bool joinHolder();
+    // Leaves the port to a copy with its lock in another runtime folder.
+    bool stepAsideFromOtherFolder();
     void holderLost();
     void watchThroughHolder();
     void relayDatagram(const QHostAddress &sender, const QByteArray &datagram);

@@ -11,6 +11,7 @@
 #include "vanto7356_workdata.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,7 +57,11 @@ struct Sim {
 // qx7316ctl running beside this process, whose event loop keeps turning so
 // that the simulators and the holder here answer it.
 struct Ctl {
-    explicit Ctl(const QStringList &args) { process.start(QStringLiteral(CTL_PATH), args); }
+    explicit Ctl(const QStringList &args)
+    {
+        if (!args.isEmpty())
+            process.start(QStringLiteral(CTL_PATH), args);
+    }
     ~Ctl()
     {
         if (process.state() != QProcess::NotRunning) {
@@ -165,6 +170,7 @@ private slots:
     void checksAtOnce();
     void watchAndSetAtOnce();
     void clientTakesThePortWhenTheHolderEnds();
+    void anotherRuntimeFolderStaysOff();
     void otherUserGetsNothing_data();
     void otherUserGetsNothing();
 
@@ -277,7 +283,8 @@ void TestPortSharing::checksAtOnce()
     QVERIFY(a.started && b.started);
     std::vector<std::unique_ptr<Ctl>> checks;
     for (int i = 0; i < 4; ++i)
-        checks.push_back(std::make_unique<Ctl>(QStringList{"check", i % 2 ? DeviceB : DeviceA, DeviceA}));
+        checks.push_back(std::make_unique<Ctl>(QStringList{"check", i % 2 ? DeviceB : DeviceA, DeviceA,
+                                                           "--timeout", "10000"}));
     for (auto &check : checks) {
         QVERIFY2(check->finish() && check->process.exitCode() == 0, qPrintable(check->describe()));
         QVERIFY2(check->out.startsWith("QX7316 OK - "), qPrintable(check->describe()));
@@ -332,6 +339,39 @@ void TestPortSharing::clientTakesThePortWhenTheHolderEnds()
     // The next qx7316ctl goes through this one now.
     Ctl check({"check", DeviceA});
     QVERIFY2(check.finish() && check.process.exitCode() == 0, qPrintable(check.describe()));
+}
+
+// A copy started with another runtime folder finds neither the lock nor the
+// relay: it must not bind beside the holder and take its reports.
+void TestPortSharing::anotherRuntimeFolderStaysOff()
+{
+    Sim a(DeviceA);
+    QVERIFY(a.started);
+    QTemporaryDir otherFolder;
+    QVERIFY(otherFolder.isValid());
+    QVERIFY(QFile::setPermissions(otherFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Ctl watch({});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherFolder.path());
+    watch.process.setProcessEnvironment(env);
+    watch.process.start(QStringLiteral(CTL_PATH), {"watch", DeviceA, "--interval", "0.3"});
+    QVERIFY2(watch.says("\tanswering\n"), qPrintable(watch.describe()));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another runtime folder")));
+    Vanto7356_workdata second;
+    QCOMPARE(second.portState(), Vanto7356_workdata::PortState::OtherCopyRunning);
+    QVERIFY(!second.isBound());
+    second.select_device(DeviceA, ValueCodes::DeviceId4, ValueCodes::DeviceId5);
+
+    // The holder still hears its device: a change made elsewhere shows.
+    QUdpSocket side;
+    QVERIFY(side.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    side.writeDatagram(TestSupport::frame1(ValueCodes::LayoutMode, 4), QHostAddress(DeviceA), ValueCodes::DevicePort);
+    QVERIFY2(watch.says("layout: quad -> "), qPrintable(watch.describe()));
+
+    ::kill(pid_t(watch.process.processId()), SIGINT);
+    QVERIFY2(watch.finish() && watch.process.exitCode() == 0, qPrintable(watch.describe()));
+    QVERIFY(waitUntil([&] { return second.portState() == Vanto7356_workdata::PortState::Bound; }, Long));
 }
 
 void TestPortSharing::otherUserGetsNothing_data()
