@@ -9,8 +9,12 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <QFile>
+#include <QFileInfo>
+
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -98,6 +102,19 @@ QString socketPath()
     return path + QStringLiteral(".sock");
 }
 
+bool folderIsPrivate(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    struct stat folder = {};
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::lstat(name.constData(), &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_uid == ::geteuid()
+           && (folder.st_mode & 077) == 0;
+#else
+    Q_UNUSED(path)
+    return false;
+#endif
+}
+
 bool peerIsOwnUser(qintptr descriptor)
 {
 #ifdef Q_OS_LINUX
@@ -133,8 +150,8 @@ ReportRelayServer::~ReportRelayServer()
 bool ReportRelayServer::listen(QString *error)
 {
     const QString path = socketPath();
-    if (path.isEmpty()) {
-        *error = QStringLiteral("no usable runtime folder");
+    if (path.isEmpty() || !folderIsPrivate(path)) {
+        *error = QStringLiteral("no runtime folder that is this user's alone");
         return false;
     }
     // Only the lock's holder gets here: a file in the way is a dead holder's.
@@ -219,7 +236,7 @@ ReportRelayClient::ReportRelayClient(QObject *parent)
 bool ReportRelayClient::open()
 {
     const QString path = socketPath();
-    if (path.isEmpty())
+    if (path.isEmpty() || !folderIsPrivate(path))
         return false;
     // A local connection is made or refused at once.
     socket->connectToServer(path);

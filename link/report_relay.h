@@ -60,6 +60,10 @@ bool sendsTo(quint32 address);
 // folder. Empty when there is none.
 QString socketPath();
 
+// Whether the folder holding `path` is this user's alone (owner, mode 0700):
+// the holder listens and a client connects only there.
+bool folderIsPrivate(const QString &path);
+
 // Whether the process at the other end of a connected local socket runs as
 // this process's effective user (Linux: SO_PEERCRED). False elsewhere.
 bool peerIsOwnUser(qintptr descriptor);
