@@ -20,8 +20,8 @@ namespace {
 // as one command each: a record rewrites every setting at once.
 constexpr int MaxSingleCommands = 8;
 
-// What a device must report after the change; each string names a setting it kept.
-using Verify = std::function<QStringList(const StatusReport &after)>;
+// What a device must report after the change: each setting it reports otherwise.
+using Verify = std::function<QVector<Mismatch>(const StatusReport &after)>;
 // Sends to member i after its report `before`; nullopt when nothing was
 // sent to it (the outcome says why, or that nothing was needed).
 using Sender = std::function<std::optional<Verify>(DeviceFleet &fleet, int i, const StatusReport &before, Outcome &o)>;
@@ -57,23 +57,23 @@ int changeTargets(Context &c, QVector<Target> &targets, const Sender &send)
                                   .arg(c.reportTimeout());
                 continue;
             }
-            const QStringList kept = (*checks.at(i))(*after.at(i));
-            if (!kept.isEmpty()) {
+            o.readBack = true;
+            o.mismatches = (*checks.at(i))(*after.at(i));
+            if (!o.mismatches.isEmpty())
                 o.code = DeviceSession::Differs;
-                o.problems << kept;
-            }
+            for (const Mismatch &m : std::as_const(o.mismatches))
+                o.problems << m.text();
         }
     }
     return report(c, targets, outcomes);
 }
 
-// "KEY: sent X, the device reports Y" for every key of the record that differs.
-QStringList keptSettings(const SettingsRecord &sent, const StatusReport &after)
+// Every key of the record that the device reports otherwise.
+QVector<Mismatch> keptSettings(const SettingsRecord &sent, const StatusReport &after)
 {
-    QStringList kept;
+    QVector<Mismatch> kept;
     for (const DeviceState::Change &d : DeviceState::changesTo(shownRecord(after.record), sent))
-        kept << QStringLiteral("%1: sent %2, the device reports %3")
-                    .arg(d.entry->key, DeviceState::shownText(*d.entry, d.wanted), DeviceState::shownText(*d.entry, d.now));
+        kept << Mismatch::of(*d.entry, d.wanted, d.now);
     return kept;
 }
 
@@ -160,7 +160,8 @@ int runSet(Context &c)
                 change.first->send(link, change.second);
         });
         return Verify([changes](const StatusReport &after) {
-            QStringList kept, checked;
+            QVector<Mismatch> kept;
+            QStringList checked;
             // A key given twice ends with its last value.
             for (int k = changes.size() - 1; k >= 0; --k) {
                 const CliEntry &e = *changes.at(k).first;
@@ -172,8 +173,7 @@ int runSet(Context &c)
                 const bool isName = e.global && e.global->id == GlobalId::Name;
                 const Value got = isName ? Value{0, after.record.deviceName} : DeviceState::reportedValue(e, after);
                 if (!DeviceState::sameValue(e, got, sent))
-                    kept.prepend(QStringLiteral("%1: sent %2, the device reports %3")
-                                     .arg(e.key, DeviceState::shownText(e, sent), DeviceState::shownText(e, got)));
+                    kept.prepend(Mismatch::of(e, sent, got));
             }
             return kept;
         });
@@ -262,7 +262,7 @@ int runPreset(Context &c)
     return changeTargets(c, targets, [number](DeviceFleet &fleet, int i, const StatusReport &, Outcome &) {
         fleet.sendTo(i, [number](Vanto7356_workdata &link) { link.send_save_to_custom(number); });
         // The report does not show the slots: that the device still answers is what can be told.
-        return Verify([](const StatusReport &) { return QStringList(); });
+        return Verify([](const StatusReport &) { return QVector<Mismatch>(); });
     });
 }
 
@@ -303,7 +303,7 @@ int runNetwork(Context &c)
         return fail(DeviceSession::NoAnswer, device.notFound(c.scanTimeout()));
     DeviceSession session;
     session.select(QHostAddress(device.ip), device.id[0], device.id[1]);
-    const QString portProblem = portFailure(session.link());
+    const QString portProblem = portFailure(session.link(), c.reportTimeout());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);
     const int ms = c.reportTimeout();

@@ -1,9 +1,11 @@
 #include "cli_support.h"
 
 #include "device_settings.h"
+#include "device_state.h"
 #include "settings_file.h"
 #include "value_codes.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -32,6 +34,38 @@ int fail(int code, const QString &message)
 {
     tell(message);
     return code;
+}
+
+QJsonValue settingJson(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value)
+{
+    const DeviceSettings::Domain &d = entry.domain();
+    if (d.isText())
+        return value.text;
+    if (!d.inRange(value.index))
+        return QJsonValue();
+    if (d.onOff)
+        return value.index == 1;
+    const QString item = d.show(value);
+    bool number = false;
+    const int n = item.toInt(&number);
+    return number ? QJsonValue(n) : QJsonValue(item);
+}
+
+Mismatch Mismatch::of(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &sent,
+                      const DeviceSettings::Value &reported)
+{
+    return Mismatch{entry.key, DeviceState::shownText(entry, sent), DeviceState::shownText(entry, reported),
+                    settingJson(entry, sent), settingJson(entry, reported)};
+}
+
+QString Mismatch::text() const
+{
+    return QStringLiteral("%1: sent %2, the device reports %3").arg(key, sentText, reportedText);
+}
+
+QJsonObject Mismatch::json() const
+{
+    return QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("sent"), sent}, {QStringLiteral("reported"), reported}};
 }
 
 QString Target::label() const
@@ -240,6 +274,12 @@ int report(const Context &c, const QVector<Target> &targets, const QVector<Outco
             object.insert(QStringLiteral("exit"), exitCode(o.code));
             object.insert(QStringLiteral("notes"), QJsonArray::fromStringList(o.notes));
             object.insert(QStringLiteral("problems"), QJsonArray::fromStringList(o.problems));
+            if (o.readBack) {
+                QJsonArray differences;
+                for (const Mismatch &m : o.mismatches)
+                    differences << m.json();
+                object.insert(QStringLiteral("differences"), differences);
+            }
             list << object;
             continue;
         }
@@ -260,11 +300,18 @@ int report(const Context &c, const QVector<Target> &targets, const QVector<Outco
     return exitCode(worst(codes));
 }
 
-QString portFailure(const Vanto7356_workdata &link)
+QString portFailure(Vanto7356_workdata &link, int waitMs)
 {
+    // Another copy that holds the port without sharing it may end soon.
+    QElapsedTimer waited;
+    waited.start();
+    while (link.portState() == Vanto7356_workdata::PortState::OtherCopyRunning && !link.retakePort()
+           && waited.elapsed() < waitMs)
+        DeviceFleet::pause(50);
     const quint16 port = ValueCodes::DevicePort;
     switch (link.portState()) {
     case Vanto7356_workdata::PortState::Bound:
+    case Vanto7356_workdata::PortState::Relayed:
         break;
     case Vanto7356_workdata::PortState::HeldByOtherProgram:
         return QStringLiteral("cannot listen on UDP port %1: another program holds it").arg(port);
@@ -289,7 +336,7 @@ QVector<DeviceFleet::Member> fleetMembers(const QVector<Target> &targets)
 int readTargets(const Context &c, DeviceFleet &fleet, QVector<Target> &targets,
                 QVector<std::optional<StatusReport>> *reports, QVector<Outcome> *outcomes, const QString &silence)
 {
-    const QString portProblem = portFailure(fleet.link());
+    const QString portProblem = portFailure(fleet.link(), c.reportTimeout());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);
     *reports = fleet.readAll(c.reportTimeout());

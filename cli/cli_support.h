@@ -4,6 +4,7 @@
 // and one result per device.
 
 #include "device_fleet.h"
+#include "device_settings.h"
 #include "device_session.h"
 #include "expected_devices.h"
 #include "settings_record.h"
@@ -73,11 +74,34 @@ int requireYes(const Context &c, const QVector<Target> &targets, const char *wha
 // True when the output is one device's, as a single DEVICE argument has it.
 bool oneDevice(const Context &c, const QVector<Target> &targets);
 
+// A setting's value as every command's --json carries it: an on/off
+// setting as true or false, an item that is a number as that number, any
+// other item or a text as a string (no quotes added), null for a list
+// value outside its list.
+QJsonValue settingJson(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value);
+
+// A setting a device reports otherwise than it was sent.
+struct Mismatch {
+    QString key;
+    QString sentText;     // as a person reads it: texts in quotes
+    QString reportedText;
+    QJsonValue sent;      // as settingJson has it
+    QJsonValue reported;
+
+    static Mismatch of(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &sent,
+                       const DeviceSettings::Value &reported);
+    // "KEY: sent X, the device reports Y"
+    QString text() const;
+    QJsonObject json() const; // {"key", "sent", "reported"}
+};
+
 // How one device's part of a call ended.
 struct Outcome {
     int code = 0;
     QStringList problems;  // why it did not end well
     QStringList notes;     // what was done
+    bool readBack = false; // read back after a change: `mismatches` is its verdict
+    QVector<Mismatch> mismatches;
 };
 
 // The worst of the devices' exit codes: bad input, then a local failure,
@@ -95,12 +119,15 @@ QJsonObject deviceJson(const Target &t, int code);
 // Prints the outcomes: with one device the notes on stdout and each
 // problem on stderr; with several one line per device on stdout,
 // "ADDRESS<TAB>NAME<TAB>STATUS<TAB>DETAIL"; with --json an array of one
-// object per device (deviceJson with "exit", "notes" and "problems").
+// object per device (deviceJson with "exit", "notes" and "problems", and
+// for a device read back after a change "differences": one object per
+// mismatch).
 // Returns the worst code.
 int report(const Context &c, const QVector<Target> &targets, const QVector<Outcome> &outcomes);
 
-// Why reports cannot come in here; empty when they can.
-QString portFailure(const Vanto7356_workdata &link);
+// Why reports cannot come in here; empty when they can. Where another copy
+// holds the port without sharing it, waits up to waitMs for it to end.
+QString portFailure(Vanto7356_workdata &link, int waitMs);
 
 // A fleet of these targets, member i for target i.
 QVector<DeviceFleet::Member> fleetMembers(const QVector<Target> &targets);

@@ -37,30 +37,18 @@ QStringList textsReportedInPart(const StatusReport &report)
 
 const char *const InPartMark = "  (low bytes only: the device cannot report this text back)";
 
-// A value in JSON: a text as it is, a list's item, null for no selection.
-QJsonValue valueJson(const CliEntry &e, const Value &v)
-{
-    const bool none = !e.domain().isText() && !e.domain().inRange(v.index);
-    return none ? QJsonValue() : QJsonValue(e.domain().show(v));
-}
-
-// Every key as `show` prints it, added to `object`; a list without
-// selection is null in JSON. The key `name` is the name the device reports.
+// Every key with its value as settingJson has it, added to `object`. The
+// key `name` is the name the device reports.
 QJsonObject settingsObject(const StatusReport &report, QJsonObject object = QJsonObject())
 {
     object.insert(QStringLiteral("firmware"), report.firmwareText());
     for (const CliEntry &e : cliEntries())
-        object.insert(e.key, valueJson(e, DeviceState::reportedValue(e, report)));
+        object.insert(e.key, settingJson(e, DeviceState::reportedValue(e, report)));
     // The keys whose texts are the device's low bytes, not the texts themselves.
     const QStringList inPart = textsReportedInPart(report);
     if (!inPart.isEmpty())
         object.insert(QStringLiteral("not_read_back"), QJsonArray::fromStringList(inPart));
     return object;
-}
-
-QString plain(const QJsonValue &v)
-{
-    return v.isNull() ? QStringLiteral("(none)") : v.toString();
 }
 
 QString globalText(const StatusReport &report, GlobalId id)
@@ -100,8 +88,8 @@ QVector<Difference> fileDifferences(const StatusReport &report, const QString &p
     QVector<Difference> out;
     for (const DeviceState::Change &d : DeviceState::changesTo(device, loaded.record))
         out << Difference{d.entry->key, DeviceState::shownText(*d.entry, d.now),
-                          DeviceState::shownText(*d.entry, d.wanted), valueJson(*d.entry, d.now),
-                          valueJson(*d.entry, d.wanted)};
+                          DeviceState::shownText(*d.entry, d.wanted), settingJson(*d.entry, d.now),
+                          settingJson(*d.entry, d.wanted)};
     for (const CliEntry &e : cliEntries()) {
         if (!inPart || !e.column || !e.domain().isText())
             continue;
@@ -161,12 +149,15 @@ int runShow(Context &c)
         }
         if (!reports.at(i))
             continue;
-        const QJsonObject object = settingsObject(*reports.at(i));
+        const StatusReport &report = *reports.at(i);
         const QString prefix = one ? QString() : targets.at(i).address() + QLatin1Char('\t');
-        out() << prefix << "firmware\t" << object.value(QStringLiteral("firmware")).toString() << '\n';
-        const QStringList inPart = textsReportedInPart(*reports.at(i));
+        out() << prefix << "firmware\t" << report.firmwareText() << '\n';
+        const QStringList inPart = textsReportedInPart(report);
         for (const CliEntry &e : cliEntries()) {
-            const QString value = plain(object.value(e.key));
+            // As the window shows it: a list's item, "(none)" outside the list, a text as it is.
+            const Value v = DeviceState::reportedValue(e, report);
+            const QString value = e.domain().isText() || e.domain().inRange(v.index) ? e.domain().show(v)
+                                                                                      : QStringLiteral("(none)");
             if (inPart.contains(e.key))
                 out() << prefix << e.key << '\t' << ValueCodes::shownBytes(value) << InPartMark << '\n';
             else
@@ -207,11 +198,14 @@ int runInventory(Context &c)
         QJsonArray list;
         for (int i = 0; i < targets.size(); ++i) {
             QJsonObject object = deviceJson(targets.at(i), outcomes.at(i).code);
-            // What was read: the columns between the address and "answered".
-            const QStringList &row = rows.at(i);
-            if (reports.at(i))
-                for (int k = 2; k + 1 < header.size(); ++k)
-                    object.insert(header.at(k), row.at(k).isEmpty() ? QJsonValue() : QJsonValue(row.at(k)));
+            // What was read, each value as show --json has it.
+            if (const std::optional<StatusReport> &r = reports.at(i)) {
+                object.insert(QStringLiteral("firmware"), r->firmwareText());
+                for (const GlobalId id : {GlobalId::OutputFormat, GlobalId::Layout}) {
+                    const CliEntry e{QString::fromLatin1(global(id).cliKey), &global(id), nullptr, 0};
+                    object.insert(e.key, settingJson(e, DeviceState::reportedValue(e, *r)));
+                }
+            }
             object.insert(QStringLiteral("answered"), bool(reports.at(i)));
             list << object;
         }
@@ -421,8 +415,10 @@ extern "C" void onInterrupt(int)
 struct Event {
     QString kind; // answering, not answering, answering again, changed
     QString key;
-    QString from;
+    QString from; // as a person reads it: texts in quotes
     QString to;
+    QJsonValue fromJson = QJsonValue(); // as show --json has it
+    QJsonValue toJson = QJsonValue();
 };
 
 // What changed between two reports of one device, key by key.
@@ -430,12 +426,14 @@ QVector<Event> changesBetween(const StatusReport &was, const StatusReport &now)
 {
     QVector<Event> events;
     if (was.firmwareText() != now.firmwareText())
-        events << Event{QStringLiteral("changed"), QStringLiteral("firmware"), was.firmwareText(), now.firmwareText()};
+        events << Event{QStringLiteral("changed"), QStringLiteral("firmware"), was.firmwareText(),
+                        now.firmwareText(), was.firmwareText(), now.firmwareText()};
     for (const CliEntry &e : cliEntries()) {
         const Value a = DeviceState::reportedValue(e, was);
         const Value b = DeviceState::reportedValue(e, now);
         if (!DeviceState::sameValue(e, a, b))
-            events << Event{QStringLiteral("changed"), e.key, DeviceState::shownText(e, a), DeviceState::shownText(e, b)};
+            events << Event{QStringLiteral("changed"), e.key, DeviceState::shownText(e, a),
+                            DeviceState::shownText(e, b), settingJson(e, a), settingJson(e, b)};
     }
     return events;
 }
@@ -450,8 +448,8 @@ void print(const Context &c, const Target &t, const Event &e)
         object.insert(QStringLiteral("event"), e.kind);
         if (!e.key.isEmpty()) {
             object.insert(QStringLiteral("key"), e.key);
-            object.insert(QStringLiteral("from"), e.from);
-            object.insert(QStringLiteral("to"), e.to);
+            object.insert(QStringLiteral("from"), e.fromJson);
+            object.insert(QStringLiteral("to"), e.toJson);
         }
         out() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
     } else {
@@ -476,7 +474,7 @@ int runWatch(Context &c)
         return r;
     tellUnexpected(targets);
     DeviceFleet fleet(fleetMembers(targets));
-    const QString portProblem = portFailure(fleet.link());
+    const QString portProblem = portFailure(fleet.link(), c.reportTimeout());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);
 

@@ -4,6 +4,7 @@
 //   make_seeds <source>/fuzz/corpus
 
 #include "fourscren.h"
+#include "report_relay.h"
 #include "frame_codec.h"
 #include "settings_record.h"
 #include "simdevice.h"
@@ -255,6 +256,23 @@ void simulatorSeeds()
               + chunk(command(OutputFormat, hex("02")).mid(10), 0));
 }
 
+// What a client of the port's holder sends, and what the holder sends back,
+// each as one read and cut into reads of a few bytes.
+void reportRelaySeeds()
+{
+    using namespace ReportRelay;
+    const QByteArray watch = encodeWatch({0x7F000002, 0x7F000003});
+    const QByteArray send = encode(Kind::Send, 0x7F000002, command(ReadAll));
+    const QByteArray datagram = encode(Kind::Datagram, 0x7F000002, command(LayoutMode, hex("13")));
+    write("report_relay", "watch_and_send", chunk(watch + send, 0));
+    write("report_relay", "datagram", chunk(datagram, 0));
+    QByteArray pieces;
+    const QByteArray all = watch + send + datagram;
+    for (int at = 0; at < all.size(); at += 7)
+        pieces += chunk(all.mid(at, 7), 1);
+    write("report_relay", "in_pieces_one_at_a_time", pieces);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -274,5 +292,6 @@ int main(int argc, char *argv[])
     settingsRecordSeeds(device);
     settingsFileSeeds(device);
     simulatorSeeds();
+    reportRelaySeeds();
     return 0;
 }

@@ -3,13 +3,16 @@
 #include "link_logging.h"
 #include "settings_record.h"
 #include "port_sharing.h"
+#include "report_relay.h"
 #include "value_codes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QLockFile>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUdpSocket>
@@ -60,6 +63,39 @@ void releaseInstanceLock()
         instanceLock.reset();
 }
 
+// Whether a socket of another process is bound to port 7000 on every
+// address: a copy of the tool that keeps its lock in another runtime folder.
+// The system let this one bind beside it, so it is the same user's, and the
+// two would split the devices' reports between them.
+bool otherProcessOnPort()
+{
+#ifdef Q_OS_LINUX
+    QSet<QByteArray> own; // inodes of this process's sockets
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        const QByteArray text(target, int(qMax<ssize_t>(n, 0)));
+        if (text.startsWith("socket:["))
+            own.insert(text.mid(8, text.size() - 9));
+    }
+    const QByteArray port = ':' + QByteArray::number(DevicePort, 16).toUpper().rightJustified(4, '0');
+    // IPv4 only, as the tool binds it (a simulator on every address binds IPv6 too).
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    table.readLine(); // the header
+    const QByteArray everyAddress = "00000000" + port;
+    for (int line = 0; line < 100000 && !table.atEnd(); ++line) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() >= 10 && fields.at(1) == everyAddress && !own.contains(fields.at(9)))
+            return true;
+    }
+#endif
+    return false;
+}
+
 } // namespace
 
 QString Vanto7356_workdata::instanceLockPath()
@@ -90,6 +126,7 @@ Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
       replyWatch(new QTimer(this)), readMoreDevice(new QTimer(this))
 {
     bindDataPort();
+    shareOrJoin();
     replyWatch->setSingleShot(true);
     replyWatch->setInterval(ReplyTimeoutMs);
     connect(replyWatch, &QTimer::timeout, this, &Vanto7356_workdata::replyOverdue);
@@ -106,6 +143,12 @@ Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
 
 Vanto7356_workdata::~Vanto7356_workdata()
 {
+    // The relay's socket file and the port go before the lock: the next
+    // holder puts its own socket there and finds the port free.
+    delete relayServer;
+    socket->close();
+    if (deviceSocket)
+        deviceSocket->close();
     if (holdsLock)
         releaseInstanceLock();
 }
@@ -118,9 +161,8 @@ void Vanto7356_workdata::bindDataPort()
     const QLockFile::LockError lock = acquireInstanceLock();
     holdsLock = lock == QLockFile::NoError;
     if (lock == QLockFile::LockFailedError) {
+        // That copy may share it (shareOrJoin).
         port = PortState::OtherCopyRunning;
-        qCWarning(lcLink).noquote() << "port" << DevicePort << "is held by another copy of this tool"
-                                    << "(" << instanceLockPath() << "): reports go there, not here";
         return;
     }
     if (!holdsLock) {
@@ -142,7 +184,12 @@ void Vanto7356_workdata::bindDataPort()
         port = PortState::HeldByOtherProgram;
         qCWarning(lcLink).noquote() << "cannot bind port" << DevicePort << ":" << why
                                     << "- another program holds it; reports cannot be received";
+        return;
     }
+    if (stepAsideFromOtherFolder())
+        qCWarning(lcLink).noquote() << "port" << DevicePort << "is held by another copy of this tool whose lock is "
+                                    << "in another runtime folder (not" << instanceLockPath()
+                                    << "): reports go there, not here";
 }
 
 void Vanto7356_workdata::replyOverdue()
@@ -172,8 +219,10 @@ void Vanto7356_workdata::select_device(const QString &address, quint8 id4, quint
     devAddress = address;
     devId[0] = id4;
     devId[1] = id5;
-    if (moved)
+    if (moved) {
         openDeviceSocket();
+        watchThroughHolder();
+    }
 }
 
 void Vanto7356_workdata::watchFleet(const QList<quint32> &addresses)
@@ -184,6 +233,7 @@ void Vanto7356_workdata::watchFleet(const QList<quint32> &addresses)
             fleetBuffers.insert(a, QByteArray());
     // A hundred devices answer at once: room for all of their reports.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 21);
+    watchThroughHolder();
 }
 
 void Vanto7356_workdata::aimAt(quint32 address, quint8 id4, quint8 id5)
@@ -240,11 +290,12 @@ void Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *lab
         return;
     // Without port 7000 the device's answer could not be heard: a command
     // would change it unseen.
-    if (port != PortState::Bound)
+    if (!hearsReports())
         return;
     const QByteArray frame(reinterpret_cast<const char *>(buf), length);
-    if (socket->writeDatagram(frame, destination, DevicePort) < 0) {
-        const QString why = sendFailure(*socket);
+    if (writeFrame(frame, destination) < 0) {
+        const QString why = port == PortState::Relayed ? QStringLiteral("the program that shares the port has ended")
+                                                       : sendFailure(*socket);
         qCWarning(lcLink).noquote() << QString::fromUtf8(label) << "send to"
                                     << QStringLiteral("%1:%2").arg(destination.toString()).arg(DevicePort)
                                     << "failed:" << why;
@@ -423,6 +474,7 @@ void Vanto7356_workdata::readFleetReports(QTimer *again)
     for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
         if (!readPending(socket, &datagram, &sender))
             break;
+        relayDatagram(sender, datagram);
         const auto buffer = fleetBuffers.find(sender.toIPv4Address());
         if (buffer == fleetBuffers.end())
             continue;
@@ -449,6 +501,7 @@ void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
     for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
         if (!readPending(from, &datagram, &sender))
             break;
+        relayDatagram(sender, datagram);
         // Only the selected device may feed the receive buffer.
         const QHostAddress selected(devAddress);
         if (devAddress.isEmpty() || selected.toIPv4Address() == 0
@@ -473,4 +526,180 @@ void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
     // readyRead does not come again for datagrams that were already waiting.
     if (from->hasPendingDatagrams())
         again->start();
+}
+
+void Vanto7356_workdata::shareOrJoin()
+{
+#ifdef Q_OS_LINUX
+    // The first data object of the process that took the lock shares the port.
+    if (port == PortState::Bound && holdsLock && instanceLockUsers == 1 && !relayServer) {
+        auto *server = new ReportRelayServer(this);
+        QString why;
+        if (!server->listen(&why)) {
+            qCWarning(lcLink).noquote() << "cannot share port" << DevicePort
+                                        << "with this user's other programs:" << why;
+            delete server;
+            return;
+        }
+        // A client's frame goes to exactly the address it named.
+        connect(server, &ReportRelayServer::sendRequested, this, [this](quint32 to, const QByteArray &frame) {
+            if (socket->writeDatagram(frame, QHostAddress(to), DevicePort) < 0)
+                qCDebug(lcLink).noquote() << "relayed send to" << QHostAddress(to).toString()
+                                          << "failed:" << sendFailure(*socket);
+        });
+        relayServer = server;
+        return;
+    }
+    if (port != PortState::OtherCopyRunning || joinHolder())
+        return;
+    // Not shared (yet): the copy may be starting its relay, or end soon.
+    qCDebug(lcLink).noquote() << "port" << DevicePort << "is held by another copy of this tool"
+                              << "(" << instanceLockPath() << ") that does not share it: trying again";
+    if (!retake) {
+        retake = new QTimer(this);
+        retake->setInterval(RetakeMs);
+        connect(retake, &QTimer::timeout, this, &Vanto7356_workdata::retakePort);
+    }
+    retake->start();
+#endif
+}
+
+bool Vanto7356_workdata::joinHolder()
+{
+    auto *client = new ReportRelayClient(this);
+    if (!client->open()) {
+        delete client;
+        return false;
+    }
+    relayClient = client;
+    port = PortState::Relayed;
+    connect(client, &ReportRelayClient::datagrams, this, &Vanto7356_workdata::takeRelayed);
+    // Queued: the client may say so from inside its own reading.
+    connect(client, &ReportRelayClient::lost, this, &Vanto7356_workdata::holderLost, Qt::QueuedConnection);
+    watchThroughHolder();
+    if (retake)
+        retake->stop();
+    return true;
+}
+
+void Vanto7356_workdata::holderLost()
+{
+    if (!relayClient)
+        return;
+    relayClient->disconnect(this);
+    relayClient->deleteLater();
+    relayClient = nullptr;
+    port = PortState::OtherCopyRunning;
+    // The holder ended: this one takes the port, or joins the next holder.
+    if (!retakePort()) {
+        emit portStateChanged();
+        shareOrJoin();
+    }
+}
+
+bool Vanto7356_workdata::retakePort()
+{
+    if (port != PortState::OtherCopyRunning)
+        return hearsReports();
+    if (acquireInstanceLock() == QLockFile::NoError) {
+        holdsLock = true;
+        QString why;
+        if (bindSharedWithOwnUser(*socket, QHostAddress(QHostAddress::AnyIPv4), DevicePort, &why)) {
+            port = PortState::Bound;
+            if (stepAsideFromOtherFolder())
+                return false;
+            // As watchFleet and select_device left it for a socket of their own.
+            if (!fleetBuffers.isEmpty())
+                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 21);
+            else
+                openDeviceSocket();
+            shareOrJoin();
+        } else {
+            port = PortState::HeldByOtherProgram;
+            qCWarning(lcLink).noquote() << "cannot bind port" << DevicePort << ":" << why
+                                        << "- another program holds it; reports cannot be received";
+        }
+    } else if (!joinHolder()) {
+        return false;
+    }
+    if (retake)
+        retake->stop();
+    emit portStateChanged();
+    return hearsReports();
+}
+
+bool Vanto7356_workdata::stepAsideFromOtherFolder()
+{
+    if (!otherProcessOnPort())
+        return false;
+    socket->close();
+    releaseInstanceLock();
+    holdsLock = false;
+    port = PortState::OtherCopyRunning;
+    return true;
+}
+
+void Vanto7356_workdata::watchThroughHolder()
+{
+    if (!relayClient)
+        return;
+    QList<quint32> addresses = fleetBuffers.keys();
+    const quint32 selected = QHostAddress(devAddress).toIPv4Address();
+    if (fleetBuffers.isEmpty() && selected != 0)
+        addresses << selected;
+    relayClient->watch(addresses);
+}
+
+void Vanto7356_workdata::relayDatagram(const QHostAddress &sender, const QByteArray &datagram)
+{
+    if (relayServer && relayServer->clientCount() > 0)
+        relayServer->forward(sender.toIPv4Address(), datagram);
+}
+
+qint64 Vanto7356_workdata::writeFrame(const QByteArray &frame, const QHostAddress &to)
+{
+    if (port == PortState::Relayed)
+        return relayClient && relayClient->send(to.toIPv4Address(), frame) ? frame.size() : -1;
+    return socket->writeDatagram(frame, to, DevicePort);
+}
+
+// What the holder forwards, taken as the port's own datagrams are taken
+// (readReports, readFleetReports): the newest whole report of each watched
+// sender in the batch.
+void Vanto7356_workdata::takeRelayed(const QVector<QPair<quint32, QByteArray>> &batch)
+{
+    const bool fleet = !fleetBuffers.isEmpty();
+    const quint32 selected = QHostAddress(devAddress).toIPv4Address();
+    QHash<quint32, QByteArray> newestOf;
+    QByteArray newest;
+    for (const auto &datagram : batch) {
+        QByteArray *buffer = nullptr;
+        if (fleet) {
+            const auto found = fleetBuffers.find(datagram.first);
+            if (found != fleetBuffers.end())
+                buffer = &found.value();
+        } else if (selected != 0 && datagram.first == selected) {
+            buffer = &receiveBuffer;
+        }
+        if (!buffer)
+            continue;
+        for (const QByteArray &frame : ExtractFrame(*buffer, datagram.second.constData(), datagram.second.size())) {
+            if (!isWholeReport(frame))
+                continue;
+            if (fleet)
+                newestOf.insert(datagram.first, frame);
+            else
+                newest = frame;
+        }
+    }
+    for (auto i = newestOf.cbegin(); i != newestOf.cend(); ++i)
+        emit reportFrom(i.key(), i.value());
+    if (newest.isEmpty())
+        return;
+    replyWatch->stop();
+    if (silent) {
+        silent = false;
+        emit deviceAnswering(true);
+    }
+    emit on_signals_7356Data(newest);
 }

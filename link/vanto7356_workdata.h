@@ -7,6 +7,8 @@
 
 class QTimer;
 class QUdpSocket;
+class ReportRelayClient;
+class ReportRelayServer;
 
 // Talks to the selected device: one sender per command, and the status
 // reports that come back from that device's address.
@@ -25,6 +27,8 @@ public:
         HeldByOtherProgram, // another program holds the port without sharing it
         OtherCopyRunning, // another copy of the tool holds it: not taken from it
         LockUnavailable,  // no lock file can be made to hold it: not taken
+        Relayed,          // another program of this user holds it and shares it: frames
+                          // go out and reports come in through that program
     };
 
     explicit Vanto7356_workdata(QObject *parent = nullptr);
@@ -40,6 +44,14 @@ public:
     QString deviceAddress() const { return devAddress; }
     bool isBound() const;
     PortState portState() const { return port; }
+    // Whether the devices' reports reach this object: it holds the port, or
+    // the program that holds it shares it.
+    bool hearsReports() const { return port == PortState::Bound || port == PortState::Relayed; }
+    // Tries again where another copy holds the port: takes it when that copy
+    // has ended, else goes through the copy when it shares the port. Runs by
+    // itself every RetakeMs while needed; true once reports reach this object.
+    bool retakePort();
+    static constexpr int RetakeMs = 500;
     // The file that marks port 7000 as held by a copy of the tool on this
     // host (and in this network namespace, where the port lives), in the
     // user's runtime folder. Empty when there is no usable runtime folder.
@@ -80,6 +92,8 @@ signals:
     void commandSent(const QByteArray &frame);
     // The newest status report of a watched device in each batch.
     void reportFrom(quint32 address, const QByteArray &frame);
+    // portState() has changed (another copy has ended, or its relay has).
+    void portStateChanged();
 
 private slots:
     void ReceiveData();
@@ -95,6 +109,16 @@ private:
     void readReports(QUdpSocket *from, QTimer *again);
     void readFleetReports(QTimer *again);
     void replyOverdue();
+    // Sharing port 7000 with this user's other programs (report_relay.h).
+    void shareOrJoin();
+    bool joinHolder();
+    // Leaves the port to a copy with its lock in another runtime folder.
+    bool stepAsideFromOtherFolder();
+    void holderLost();
+    void watchThroughHolder();
+    void relayDatagram(const QHostAddress &sender, const QByteArray &datagram);
+    void takeRelayed(const QVector<QPair<quint32, QByteArray>> &batch);
+    qint64 writeFrame(const QByteArray &frame, const QHostAddress &to);
 
     QUdpSocket *socket;
     // Bound to port 7000 as well and connected to the selected device, so
@@ -111,4 +135,7 @@ private:
     bool silent = false;
     PortState port = PortState::Bound;
     bool holdsLock = false;
+    ReportRelayServer *relayServer = nullptr; // while this object holds the port for the process
+    ReportRelayClient *relayClient = nullptr; // while the port is Relayed
+    QTimer *retake = nullptr;                 // while another copy holds the port
 };

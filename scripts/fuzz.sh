@@ -16,7 +16,7 @@ source "$QX_ROOT/scripts/deps.sh"
 FUZZ_BUILD_DIR="${FUZZ_BUILD_DIR:-$QX_ROOT/build-fuzz}"
 CORPUS="$QX_ROOT/fuzz/corpus"
 TARGETS=(fuzz_extract_frame fuzz_scanner fuzz_workdata fuzz_status_report
-         fuzz_settings_record fuzz_settings_file fuzz_simulator)
+         fuzz_settings_record fuzz_settings_file fuzz_simulator fuzz_report_relay)
 
 # Any sanitizer report ends the process with an error. The one leak that is
 # suppressed are those of Qt's font and platform plugins (lsan_fuzz.supp).

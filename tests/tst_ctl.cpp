@@ -248,6 +248,7 @@ private slots:
     void expectedDevices();
     void scanListsInTheWindowsOrder();
     void diffJsonHoldsValues();
+    void jsonValuesAreTyped();
     void backupLoadsInTheWindow();
     void helpAndVersion();
     void keysListLayoutsInButtonOrder();
@@ -492,6 +493,70 @@ void TestCtl::diffJsonHoldsValues()
     // The lines for people keep the quotes that show where a text begins and ends.
     const Run plain = ctl({"diff", "127.0.0.2", file});
     QVERIFY2(lines(plain.out).contains(QStringLiteral("umd.1.text\t\"SDI 1\"\t\"Cam 5\"")), qPrintable(describe(plain)));
+}
+
+// Every command's JSON carries a setting alike: on/off as true/false, a
+// text without quotes, a list's item; what a device kept after a change as
+// fields besides the prose.
+void TestCtl::jsonValuesAreTyped()
+{
+    Sim a(DeviceAddress);
+    QVERIFY(a.started);
+    QVERIFY(a.setRecord(unusualRecord())); // border on, UMD 1 off, UMD 2 on, UMD 3 "Cam 3"
+
+    Run r = ctl({"show", "127.0.0.2", "--json"});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    const QJsonObject shown = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(shown.value("border.enable"), QJsonValue(true));
+    QCOMPARE(shown.value("umd.1.enable"), QJsonValue(false));
+    QCOMPARE(shown.value("umd.2.enable"), QJsonValue(true));
+    QCOMPARE(shown.value("umd.3.text"), QJsonValue("Cam 3"));
+    QCOMPARE(shown.value("layout"), QJsonValue("input3-full-input2-inset-top-right"));
+
+    r = ctl({"inventory", "127.0.0.2", "--json"});
+    const QJsonObject row = QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject();
+    QCOMPARE(row.value("layout"), shown.value("layout"));
+    QCOMPARE(row.value("output.format"), shown.value("output.format"));
+
+    a.device.setIgnoreCommands(true);
+    r = ctl({"set", "127.0.0.2", "border.enable=off", "umd.3.text=Cam", "--json", "--timeout", "400"});
+    QVERIFY2(r.code == 4, qPrintable(describe(r)));
+    const QJsonObject result = QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject();
+    QCOMPARE(result.value("differences").toArray(),
+             (QJsonArray{QJsonObject{{"key", "border.enable"}, {"sent", false}, {"reported", true}},
+                         QJsonObject{{"key", "umd.3.text"}, {"sent", "Cam"}, {"reported", "Cam 3"}}}));
+    QVERIFY2(result.value("problems").toArray().contains(QJsonValue("border.enable: sent Border OFF, the device "
+                                                                    "reports Border ON")),
+             qPrintable(describe(r)));
+    a.device.setIgnoreCommands(false);
+
+    // watch: a change as it happens, from and to as values.
+    QProcess watch;
+    watch.start(QStringLiteral(CTL_PATH), {"watch", "127.0.0.2", "--json", "--interval", "0.2"});
+    QVERIFY(watch.waitForStarted(10000));
+    QByteArray seen;
+    const auto saw = [&](const QByteArray &what) {
+        return waitFor([&] {
+            seen += watch.readAllStandardOutput();
+            return seen.contains(what);
+        });
+    };
+    QVERIFY2(saw("\"event\":\"answering\""), seen.constData());
+    QVERIFY(a.poke(frame2(0x95, 0, 1)));                            // UMD 1 on
+    QVERIFY(a.poke(frame1Block(0x99, 2, QByteArray("X\0", 2))));    // UMD 3 "X"
+    QVERIFY2(saw("\"key\":\"umd.3.text\"") && saw("\"key\":\"umd.1.enable\""), seen.constData());
+    watch.terminate();
+    QVERIFY(waitFor([&] { return watch.state() == QProcess::NotRunning; }));
+    QMap<QString, QJsonObject> changes;
+    for (const QByteArray &line : seen.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value("event") == QJsonValue("changed"))
+            changes.insert(o.value("key").toString(), o);
+    }
+    QCOMPARE(changes.value("umd.1.enable").value("from"), QJsonValue(false));
+    QCOMPARE(changes.value("umd.1.enable").value("to"), QJsonValue(true));
+    QCOMPARE(changes.value("umd.3.text").value("from"), QJsonValue("Cam 3"));
+    QCOMPARE(changes.value("umd.3.text").value("to"), QJsonValue("X"));
 }
 
 void TestCtl::scanJson()

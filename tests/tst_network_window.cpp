@@ -123,7 +123,7 @@ private slots:
     void rescanKeepsSelection_data();
     void rescanKeepsSelection();
     void lastDeviceIsChosenAgain();
-    void secondCopyLeavesReportsToTheFirst();
+    void secondCopyWorksThroughTheFirst();
 };
 
 void TestNetworkWindow::configurationStaysInTheTestDirectory()
@@ -473,7 +473,7 @@ void TestNetworkWindow::lastDeviceIsChosenAgain()
 
 // A real second process: this test program started again as the first copy
 // (see main), in this namespace. This process is the second copy.
-void TestNetworkWindow::secondCopyLeavesReportsToTheFirst()
+void TestNetworkWindow::secondCopyWorksThroughTheFirst()
 {
     SimDevice sim(SimBench::simOptions());
     QVERIFY(sim.start());
@@ -494,31 +494,32 @@ void TestNetworkWindow::secondCopyLeavesReportsToTheFirst()
     {
         ProgramLook look;
         Vanto_Widget second;
-        QCOMPARE(second.dataLink()->portState(), Vanto7356_workdata::PortState::OtherCopyRunning);
-        QVERIFY(second.statusMessage().startsWith(QStringLiteral("Another copy of this tool is running")));
-        // The second copy may scan, but it cannot hear the device: its pages
-        // stay disabled and it asks the device nothing, so the first copy
-        // keeps its reports and sees no change it did not make.
+        // The first copy shares the port: the second sends and hears through it.
+        QCOMPARE(second.dataLink()->portState(), Vanto7356_workdata::PortState::Relayed);
+        QVERIFY2(!second.statusMessage().startsWith(QStringLiteral("Another copy of this tool is running")),
+                 qPrintable(second.statusMessage()));
         second.scanner()->setScanTargets({DeviceAddress});
         QSignalSpy secondReports(second.dataLink(), &Vanto7356_workdata::on_signals_7356Data);
-        const int readAllsBefore = sim.readAllRequests();
         const int scansBefore = sim.discoveryRequests();
         button(second, QStringLiteral("btn_scan"))->click();
         QVERIFY(waitFor([&] { return sim.discoveryRequests() > scansBefore; }));
         QVERIFY(waitFor([&] { return second.dataLink()->deviceAddress() == DeviceAddress.toString(); }));
-        QVERIFY(!TestSupport::find<QWidget>(&second, QStringLiteral("stackedWidget"))->isEnabled());
+        // It reads the device through the first copy, and its pages open.
+        QVERIFY(waitFor([&] { return secondReports.count() >= 1; }, 2 * WaitMs));
+        QVERIFY(waitFor([&] { return TestSupport::find<QWidget>(&second, QStringLiteral("stackedWidget"))->isEnabled(); }));
+        // The first copy keeps its reports.
+        const int readAllsBefore = sim.readAllRequests();
+        const int firstBefore = reportsOfFirst();
         first.write("refresh\n");
-        QVERIFY(waitFor([&] { return reportsOfFirst() >= 2; }, 2 * WaitMs));
-        // Only the first copy's refresh asked the device.
-        QCOMPARE(sim.readAllRequests(), readAllsBefore + 1);
-        QCOMPARE(secondReports.count(), 0);
+        QVERIFY(waitFor([&] { return reportsOfFirst() > firstBefore; }, 2 * WaitMs));
+        QVERIFY(sim.readAllRequests() > readAllsBefore);
     }
     first.write("quit\n");
     QVERIFY(first.waitForFinished(WaitMs));
     QCOMPARE(first.exitCode(), 0);
 }
 
-// The first copy for secondCopyLeavesReportsToTheFirst: a window that scans
+// The first copy for secondCopyWorksThroughTheFirst: a window that scans
 // the device at 127.0.0.2, prints "report" for every report it gets and
 // reads "refresh" and "quit" from its input.
 static int runFirstCopy(int argc, char *argv[])

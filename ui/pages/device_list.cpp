@@ -33,6 +33,13 @@ void Vanto_Widget::setup_scanning()
     update_scan_targets();
     connect(fourScren, &FourScren::scanFinished, this, &Vanto_Widget::scan_finished);
     connect(workdata, &Vanto7356_workdata::deviceAnswering, this, &Vanto_Widget::device_answering);
+    // Another copy that held the port has ended, or shares it now.
+    connect(workdata, &Vanto7356_workdata::portStateChanged, this, [this] {
+        const QPair<QString, QString> problem = port_problem();
+        if (!problem.first.isEmpty())
+            show_message(problem.first, problem.second);
+        update_pages_enabled();
+    });
 
     scan_menu = new QMenu(this);
     scan_menu->setObjectName(QStringLiteral("menu_scan"));
@@ -52,7 +59,7 @@ void Vanto_Widget::setup_scanning()
 // device never confirmed: its pages stay disabled, and nothing is sent.
 void Vanto_Widget::update_pages_enabled()
 {
-    const bool hears = workdata->portState() == Vanto7356_workdata::PortState::Bound;
+    const bool hears = workdata->hearsReports();
     const bool answers = missing_device.isEmpty() && !device_silent;
     // Disabling would take the focus from a field the user is typing in, and
     // with it the edit: the field stays as it is through a brief silence,
@@ -109,6 +116,7 @@ QPair<QString, QString> Vanto_Widget::port_problem() const
     case Vanto7356_workdata::PortState::LockUnavailable:
         return {network_text(NetworkTexts::LockUnavailable, true), network_text(NetworkTexts::LockUnavailable, false)};
     case Vanto7356_workdata::PortState::Bound:
+    case Vanto7356_workdata::PortState::Relayed:
         break;
     }
     return {};
