@@ -3,6 +3,7 @@
 #include "simdevice.h"
 #include "startup.h"
 #include "text_only.h"
+#include "user_config.h"
 #include "vanto7356_workdata.h"
 #include "vanto_widget.h"
 #include "version.h"

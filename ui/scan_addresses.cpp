@@ -1,137 +1,13 @@
 #include "scan_addresses.h"
 
 #include "address_rules.h"
+#include "fourscren.h"
+#include "status_line.h"
+#include "user_config.h"
 
-#include <QCoreApplication>
-#include <QSettings>
-
-namespace {
-const QString AddressesKey = QStringLiteral("scan/addresses");
-const QString LastDeviceKey = QStringLiteral("devices/last");
-const QString PositionKey = QStringLiteral("window/position");
-const QString ConfirmKey = QStringLiteral("actions/confirm");
-const QString PollKey = QStringLiteral("devices/poll_seconds");
-bool readOnlyRun = false;
-
-bool writable()
-{
-    return UserConfig::available() && !readOnlyRun;
-}
-const QString SettingsFolderKey = QStringLiteral("files/folder");
-const QString LanguageKey = QStringLiteral("window/language");
-const QString StartScanKey = QStringLiteral("start/scan");
-} // namespace
-
-namespace UserConfig {
-
-bool available()
-{
-    return !QCoreApplication::organizationName().isEmpty();
-}
-
-void setReadOnly(bool readOnly)
-{
-    readOnlyRun = readOnly;
-}
-
-QStringList scanAddresses()
-{
-    if (!available())
-        return {};
-    // Whatever the file holds, only valid addresses are used.
-    QStringList valid;
-    const QStringList stored = QSettings().value(AddressesKey).toStringList();
-    for (const QString &text : stored) {
-        const QHostAddress a = ScanAddresses::parse(text);
-        if (!a.isNull() && !valid.contains(a.toString()))
-            valid << a.toString();
-    }
-    return valid;
-}
-
-void setScanAddresses(const QStringList &addresses)
-{
-    if (writable())
-        QSettings().setValue(AddressesKey, addresses);
-}
-
-QString lastDevice()
-{
-    if (!available())
-        return {};
-    const QHostAddress a = ScanAddresses::parse(QSettings().value(LastDeviceKey).toString());
-    return a.isNull() ? QString() : a.toString();
-}
-
-void setLastDevice(const QString &address)
-{
-    if (writable())
-        QSettings().setValue(LastDeviceKey, address);
-}
-
-bool windowPosition(QPoint *position)
-{
-    if (!available())
-        return false;
-    const QVariant v = QSettings().value(PositionKey);
-    if (!v.canConvert<QPoint>())
-        return false;
-    *position = v.toPoint();
-    return true;
-}
-
-void setWindowPosition(const QPoint &position)
-{
-    if (writable())
-        QSettings().setValue(PositionKey, position);
-}
-
-bool confirmActions()
-{
-    return !available() || QSettings().value(ConfirmKey, true).toBool();
-}
-
-int pollSeconds()
-{
-    constexpr int Default = 5;
-    if (!available())
-        return Default;
-    bool ok = false;
-    const int seconds = QSettings().value(PollKey, Default).toInt(&ok);
-    return ok && seconds >= 0 && seconds <= 3600 ? seconds : Default;
-}
-
-QString settingsFolder()
-{
-    return available() ? QSettings().value(SettingsFolderKey).toString() : QString();
-}
-
-void setSettingsFolder(const QString &folder)
-{
-    if (writable())
-        QSettings().setValue(SettingsFolderKey, folder);
-}
-
-int language()
-{
-    if (!available())
-        return 0;
-    const int index = QSettings().value(LanguageKey, 0).toInt();
-    return index == 1 ? 1 : 0;
-}
-
-void setLanguage(int index)
-{
-    if (writable() && (index == 0 || index == 1))
-        QSettings().setValue(LanguageKey, index);
-}
-
-bool startScan()
-{
-    return !available() || QSettings().value(StartScanKey, true).toBool();
-}
-
-} // namespace UserConfig
+#include <QInputDialog>
+#include <QMenu>
+#include <QPushButton>
 
 QHostAddress ScanAddresses::parse(const QString &text)
 {
@@ -179,3 +55,115 @@ const Text DialogTitle{"Add device address", "添加设备地址"};
 const Text DialogLabel{"IPv4 address of a device, or a subnet broadcast address:",
                        "设备的 IPv4 地址，或子网广播地址："};
 } // namespace NetworkTexts
+
+QString NetworkTexts::inLanguage(const Text &text, bool english, const QString &arg)
+{
+    const QString s = QString::fromUtf8(english ? text.english : text.chinese);
+    return arg.isNull() ? s : s.arg(arg);
+}
+
+QPair<QString, QString> NetworkTexts::both(const Text &text, const QString &arg)
+{
+    return {inLanguage(text, true, arg), inLanguage(text, false, arg)};
+}
+
+ScanAddresses::ScanAddresses(FourScren *scanner, QPushButton *scanButton, StatusLine *status, QObject *parent)
+    : QObject(parent), m_scanner(scanner), m_scanButton(scanButton), m_status(status),
+      m_menu(new QMenu(scanButton->window())), m_remembered(UserConfig::scanAddresses())
+{
+    updateTargets();
+    m_menu->setObjectName(QStringLiteral("menu_scan"));
+    connect(m_menu, &QMenu::aboutToShow, this, &ScanAddresses::fillMenu);
+    fillMenu();
+    m_scanButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_scanButton, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_menu->popup(m_scanButton->mapToGlobal(at)); });
+}
+
+QString ScanAddresses::text(const NetworkTexts::Text &t) const
+{
+    return NetworkTexts::inLanguage(t, m_english);
+}
+
+void ScanAddresses::addForThisRun(const QList<QHostAddress> &addresses)
+{
+    for (const QHostAddress &a : addresses)
+        if (!m_forRun.contains(a))
+            m_forRun << a;
+    updateTargets();
+}
+
+void ScanAddresses::updateTargets()
+{
+    QList<QHostAddress> targets = m_forRun;
+    for (const QString &address : std::as_const(m_remembered)) {
+        const QHostAddress a(address);
+        if (!targets.contains(a))
+            targets << a;
+    }
+    m_scanner->setAddedTargets(targets);
+}
+
+void ScanAddresses::fillMenu()
+{
+    m_menu->clear();
+    QAction *add = m_menu->addAction(text(NetworkTexts::MenuAdd));
+    add->setObjectName(QStringLiteral("action_add_scan_address"));
+    connect(add, &QAction::triggered, this, &ScanAddresses::ask);
+
+    // One submenu for good: clear() leaves submenus alive.
+    auto *removal = m_menu->findChild<QMenu *>(QStringLiteral("menu_remove_scan_address"));
+    if (!removal) {
+        removal = new QMenu(m_menu);
+        removal->setObjectName(QStringLiteral("menu_remove_scan_address"));
+    }
+    removal->clear();
+    removal->setTitle(text(NetworkTexts::MenuRemove));
+    m_menu->addMenu(removal);
+    for (const QString &address : std::as_const(m_remembered)) {
+        QAction *a = removal->addAction(address);
+        a->setData(address);
+        connect(a, &QAction::triggered, this, [this, address] { remove(address); });
+    }
+    if (m_remembered.isEmpty())
+        removal->addAction(text(NetworkTexts::MenuNone))->setEnabled(false);
+}
+
+void ScanAddresses::ask()
+{
+    auto *dialog = new QInputDialog(m_scanButton->window());
+    dialog->setObjectName(QStringLiteral("dialog_scan_address"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(text(NetworkTexts::DialogTitle));
+    dialog->setLabelText(text(NetworkTexts::DialogLabel));
+    dialog->setInputMode(QInputDialog::TextInput);
+    connect(dialog, &QInputDialog::textValueSelected, this, &ScanAddresses::add);
+    dialog->open();
+}
+
+bool ScanAddresses::add(const QString &typed)
+{
+    const QHostAddress address = parse(typed);
+    if (address.isNull()) {
+        // Shown as typed, but short: it is a status line.
+        m_status->show(NetworkTexts::both(NetworkTexts::BadAddress, typed.trimmed().left(40)));
+        return false;
+    }
+    const QString dotted = address.toString();
+    if (!m_remembered.contains(dotted)) {
+        m_remembered << dotted;
+        UserConfig::setScanAddresses(m_remembered);
+        updateTargets();
+    }
+    m_status->show(NetworkTexts::both(NetworkTexts::AddressAdded, dotted));
+    return true;
+}
+
+void ScanAddresses::remove(const QString &address)
+{
+    if (!m_remembered.removeAll(address))
+        return;
+    UserConfig::setScanAddresses(m_remembered);
+    updateTargets(); // the menu is filled anew when it opens
+    m_status->show(NetworkTexts::both(NetworkTexts::AddressRemoved, address));
+}

@@ -1,55 +1,16 @@
 #pragma once
 
 #include <QHostAddress>
-#include <QPoint>
+#include <QList>
+#include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
-// What the tool keeps between runs in the user's own configuration
-// (QSettings under the application's organisation and name, so
-// $XDG_CONFIG_HOME on Linux): the addresses every scan also asks, the last
-// device worked on, the window position, the language, the settings file's
-// folder and whether to scan at start. Never in the function page's
-// settings file. Nothing is kept while the application has no organisation
-// name: only the program sets one, so helpers and tests stay out of the
-// user's files.
-namespace UserConfig {
-bool available();
-// For a run that must leave the user's configuration as it found it (the
-// demo): it is still read, never written.
-void setReadOnly(bool readOnly);
-QStringList scanAddresses();
-void setScanAddresses(const QStringList &addresses);
-QString lastDevice();
-void setLastDevice(const QString &address);
-bool windowPosition(QPoint *position);
-void setWindowPosition(const QPoint &position);
-// Whether whole-device actions ask before they act (key actions/confirm,
-// true unless the user set it false).
-bool confirmActions();
-// Seconds between reads of the selected device (key devices/poll_seconds,
-// 5 unless set; 0 turns it off).
-int pollSeconds();
-// The folder the settings file was saved to or loaded from last (key
-// files/folder); empty until then.
-QString settingsFolder();
-void setSettingsFolder(const QString &folder);
-// The display language the user chose last: 0 English, 1 Chinese (key
-// window/language, English until chosen).
-int language();
-void setLanguage(int index);
-// Whether the tool scans once by itself at start (key start/scan, true
-// unless the user set it false).
-bool startScan();
-} // namespace UserConfig
-
-namespace ScanAddresses {
-// A device address as the user types it: four numbers 0-255 with dots, a
-// unicast address or a subnet's broadcast address. Null for anything else
-// (names, the unspecified and the limited broadcast address, multicast and
-// reserved ranges, partial forms like "10.1").
-QHostAddress parse(const QString &text);
-} // namespace ScanAddresses
+class FourScren;
+class QMenu;
+class QPushButton;
+class StatusLine;
 
 // The status line's texts about finding and reaching devices, both
 // languages. %1 is an address or a port where a text has one.
@@ -77,4 +38,47 @@ extern const Text MenuRemove;
 extern const Text MenuNone;
 extern const Text DialogTitle;
 extern const Text DialogLabel;
+
+// A text in one language, and in both (English, Chinese); %1 becomes `arg`
+// unless it is null.
+QString inLanguage(const Text &text, bool english, const QString &arg = QString());
+QPair<QString, QString> both(const Text &text, const QString &arg = QString());
 } // namespace NetworkTexts
+
+// The addresses every scan asks besides the broadcasts: those the user adds
+// and removes through the SCANNING button's menu, kept between runs, and
+// those given for this run only. The status line says what the user did.
+class ScanAddresses : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A device address as the user types it: four numbers 0-255 with dots, a
+    // unicast address or a subnet's broadcast address. Null for anything else
+    // (names, the unspecified and the limited broadcast address, multicast and
+    // reserved ranges, partial forms like "10.1").
+    static QHostAddress parse(const QString &text);
+
+    ScanAddresses(FourScren *scanner, QPushButton *scanButton, StatusLine *status, QObject *parent = nullptr);
+
+    void addForThisRun(const QList<QHostAddress> &addresses);
+    QStringList remembered() const { return m_remembered; }
+    // The menu and its dialog in English, else in Chinese.
+    void setEnglish(bool english) { m_english = english; }
+
+private:
+    void updateTargets();
+    void fillMenu();
+    void ask();
+    bool add(const QString &typed);
+    void remove(const QString &address);
+    QString text(const NetworkTexts::Text &t) const;
+
+    FourScren *m_scanner;
+    QPushButton *m_scanButton;
+    StatusLine *m_status;
+    QMenu *m_menu;
+    bool m_english = true;
+    QStringList m_remembered;     // added by the user, kept between runs
+    QList<QHostAddress> m_forRun; // given for this run only
+};

@@ -6,6 +6,7 @@
 #include "output_page.h"
 #include "quad_preview.h"
 #include "value_codes.h"
+#include "vanto7356_workdata.h"
 
 #include <QButtonGroup>
 #include <QListView>
@@ -66,8 +67,8 @@ SettingsPages::SettingsPages(Ui::Vanto_Widget *form, QWidget *window, Vanto7356_
                              OverlayPages::EndedByUser endedByUser, QObject *parent)
     : QObject(parent), m_form(form), m_window(window), m_preview(makePreview(form, window)),
       m_output(new OutputPage(form, m_preview.get(), link, &m_fill, this)),
-      m_overlays(new OverlayPages(window, m_preview.get(), link, &m_fill, std::move(endedByUser), this)),
-      m_pageButtons(new QButtonGroup(this))
+      m_overlays(new OverlayPages(window, m_preview.get(), link, &m_fill, endedByUser, this)),
+      m_pageButtons(new QButtonGroup(this)), m_link(link), m_endedByUser(std::move(endedByUser))
 {
     auto *viewOnShow = new ListViewOnShow(this);
     const auto lists = window->findChildren<QComboBox *>(QRegularExpression(QStringLiteral("^comboBox_page")));
@@ -251,4 +252,24 @@ SettingsRecord SettingsPages::shownRecord() const
         for (const OverlayPages::ColumnUi &c : OverlayPages::columns())
             DeviceSettings::column(c.id).set(r, i, m_overlays->value(c, i));
     return r;
+}
+
+void SettingsPages::deviceNameFinished()
+{
+    // Only a name the user changed goes out: merely leaving the field must
+    // not rename the device (to "QUAD SPLIT", say, or a name it reported
+    // longer than the field lets anyone type). Nor one that discovery could
+    // not find the device by again. Nor one whose edit the tool, not the
+    // user, ended by taking the focus: it stays in the field.
+    QLineEdit *field = m_form->lineEdit_page1_custom_name;
+    const QString text = field->text();
+    if (!m_endedByUser(field) || !field->isModified() || !DeviceSettings::checkDeviceName(text, nullptr))
+        return;
+    quint8 block[100] = {};
+    const QByteArray latin = text.toLatin1();
+    std::copy(latin.cbegin(), latin.cend(), block);
+    if (m_fill.textMaySend()) {
+        m_link->send_custom_name(block, latin.size() + 1);
+        field->setModified(false);
+    }
 }

@@ -65,6 +65,8 @@ public:
     QComboBox *globalList(DeviceSettings::GlobalId id) const;
     // Each window's caption as its input's text, or the input a layout names.
     void showCaptions();
+    // The device name's edit ended: a name the user changed goes out.
+    void deviceNameFinished();
 
 signals:
     // The status page was chosen: its values should be fresh.
@@ -82,4 +84,6 @@ private:
     OutputPage *m_output;
     OverlayPages *m_overlays;
     QButtonGroup *m_pageButtons;
+    Vanto7356_workdata *m_link;
+    OverlayPages::EndedByUser m_endedByUser;
 };

@@ -2,12 +2,14 @@
 #include "ui_vanto_widget.h"
 
 #include "device_action.h"
+#include "device_list.h"
 #include "fourscren.h"
 #include "input_guards.h"
 #include "languages.h"
 #include "look.h"
 #include "output_page.h"
 #include "settings_pages.h"
+#include "status_line.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
@@ -15,7 +17,6 @@
 #include <QGridLayout>
 #include <QHostAddress>
 #include <QListView>
-#include <QScopedValueRollback>
 #include <QSet>
 
 static void initResources()
@@ -29,6 +30,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
 {
     initResources();
     ui->setupUi(this);
+    status_line = new StatusLine(ui->label_message, this);
 
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setStyleSheet(Look::WindowBackground);
@@ -68,7 +70,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     });
 
     setup_tab_order();
-    setup_scanning();
+    setup_device_list();
 
     // Where the user left off: the language (the settings file's folder is
     // the file actions' own).
@@ -83,20 +85,10 @@ void Vanto_Widget::setup_actions()
     window.widget = this;
     window.english = [this] { return english(); };
     window.say = [this](const QString &en, const QString &zh) { show_message(en, zh); };
-    window.listedAddresses = [this] {
-        QList<quint32> addresses;
-        for (const DevEntry &entry : std::as_const(listed_devices))
-            addresses << entry.address;
-        return addresses;
-    };
-    window.listedName = [this](const QString &address) {
-        for (const DevEntry &entry : std::as_const(listed_devices))
-            if (QHostAddress(entry.address).toString() == address)
-                return ValueCodes::displayName(QString::fromLatin1(entry.name, entry.nameLength));
-        return QString();
-    };
+    window.listedAddresses = [this] { return device_list->addresses(); };
+    window.listedName = [this](const QString &address) { return device_list->nameAt(address); };
     window.askDevice = [this] { ask_device(); };
-    window.deviceSilent = [this] { return device_silent; };
+    window.deviceSilent = [this] { return device_list->silent(); };
     window.shownRecord = [this] { return device_shown; };
     window.shownFirmware = [this] { return device_firmware; };
     window.widgetsRecord = [this] { return pages->shownRecord(); };
@@ -118,18 +110,7 @@ void Vanto_Widget::setup_actions()
 
 // The device answers at its new address: the list names it there, and the
 // next start looks for it there.
-void Vanto_Widget::relabel_moved_device(const QString &from, const QString &to)
-{
-    for (int i = 0; i < listed_devices.size(); ++i) {
-        if (QHostAddress(listed_devices.at(i).address).toString() != from)
-            continue;
-        listed_devices[i].address = QHostAddress(to).toIPv4Address();
-        const QScopedValueRollback<bool> quiet(rebuilding_list, true);
-        ui->comboBox_devName->setItemText(i, ui->comboBox_devName->itemText(i).replace(from, to));
-    }
-    last_device = to;
-    UserConfig::setLastDevice(to);
-}
+void Vanto_Widget::relabel_moved_device(const QString &from, const QString &to) { device_list->deviceMoved(from, to); }
 
 void Vanto_Widget::setActionTimes(int faceMs, int replyMs)
 {
@@ -272,7 +253,7 @@ void Vanto_Widget::setup_look()
     connect(pages->pageButtons(), &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrp_clicked);
     connect(pages->output()->layoutButtons(), &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrpMode_clicked);
     connect(pages, &SettingsPages::statusPageShown, this, &Vanto_Widget::ask_device);
-    connect(pages, &SettingsPages::message, this, qOverload<const QString &, const QString &>(&Vanto_Widget::show_message));
+    connect(pages, &SettingsPages::message, status_line, qOverload<const QString &, const QString &>(&StatusLine::show));
     // The first language switch (English) comes with the list's items.
     ui->comboBox_language->addItems({QStringLiteral("English"), QStringLiteral("中文")});
 
@@ -297,25 +278,55 @@ bool Vanto_Widget::english() const
     return ui->comboBox_language->currentIndex() != 1;
 }
 
-void Vanto_Widget::show_message(const QString &englishText, const QString &chineseText)
+void Vanto_Widget::show_message(const QString &englishText, const QString &chineseText) { status_line->show(englishText, chineseText); }
+QString Vanto_Widget::statusMessage() const { return status_line->text(); }
+
+// ---------------------------------------------------------------- the device list
+
+// What the device list says reaches the other parts.
+void Vanto_Widget::setup_device_list()
 {
-    message_texts = {englishText, chineseText};
-    ui->label_message->setText(english() ? englishText : chineseText);
+    device_list = new DeviceList(fourScren, workdata, ui->comboBox_devName, ui->btn_scan, status_line,
+                                 [this] { return moving_from(); }, this);
+    connect(device_list, &DeviceList::switchingDevice, this, [this] {
+        // What the last device reported and any search for it end here.
+        device_shown.reset();
+        stop_following_move();
+        forget_changes();
+    });
+    connect(device_list, &DeviceList::deviceSelected, this, &Vanto_Widget::ask_device);
+    connect(device_list, &DeviceList::deviceSelected, device_actions, &WholeDeviceActions::showAddress);
+    connect(device_list, &DeviceList::readNeeded, this, &Vanto_Widget::ask_device);
+    connect(device_list, &DeviceList::answeringChanged, this, &Vanto_Widget::update_pages_enabled);
+    connect(device_list, &DeviceList::deviceShown, this, [this] { show_main_panel(true); });
+    update_pages_enabled();
 }
 
-void Vanto_Widget::show_message(const char *englishText, const char *chineseText)
+// A copy that cannot receive the device's reports would show values the
+// device never confirmed: its pages stay disabled, and nothing is sent.
+void Vanto_Widget::update_pages_enabled()
 {
-    show_message(QString::fromUtf8(englishText), QString::fromUtf8(chineseText));
+    const bool hears = workdata->hearsReports();
+    const bool answers = device_list->answering();
+    // Disabling would take the focus from a field the user is typing in, and
+    // with it the edit: the field stays as it is through a brief silence,
+    // and the pages go grey once the user has ended the edit.
+    if (!(hears && answers) && edit_end->unfinished())
+        return;
+    ui->stackedWidget->setEnabled(hears && answers);
 }
 
-void Vanto_Widget::clear_message()
+void Vanto_Widget::on_btn_scan_clicked() { device_list->scan(); }
+void Vanto_Widget::show_dev_name() { device_list->scanAnswered(); }
+void Vanto_Widget::on_comboBox_devName_currentTextChanged(const QString &) {}
+void Vanto_Widget::on_comboBox_devName_currentIndexChanged(int index) { device_list->choose(index); }
+void Vanto_Widget::scanAtStart() { device_list->scanAtStart(); }
+void Vanto_Widget::addScanAddresses(const QList<QHostAddress> &addresses) { device_list->addScanAddresses(addresses); }
+QStringList Vanto_Widget::rememberedScanAddresses() const { return device_list->rememberedScanAddresses(); }
+void Vanto_Widget::device_reported(const QString &reportedName) { device_list->deviceReported(reportedName); }
+void Vanto_Widget::show_network_message(const NetworkTexts::Text &text, const QString &arg, bool withPortProblem)
 {
-    show_message(QString(), QString());
-}
-
-QString Vanto_Widget::statusMessage() const
-{
-    return ui->label_message->text();
+    device_list->showNetworkMessage(text, arg, withPortProblem);
 }
 
 // ---------------------------------------------------------------- the pages
@@ -330,13 +341,15 @@ void Vanto_Widget::on_comboBox_page2_border_color_currentIndexChanged(int index)
 void Vanto_Widget::on_comboBox_page2_border_enable_currentIndexChanged(int index) { if (pages) pages->output()->borderEnableChanged(index); }
 void Vanto_Widget::columnChanged(Column id, int i, int index) { if (pages) pages->overlays()->columnChanged(id, i, index); }
 void Vanto_Widget::umdTextFinished(int i) { if (pages) pages->overlays()->umdTextFinished(i); }
+void Vanto_Widget::on_lineEdit_page1_custom_name_editingFinished() { pages->deviceNameFinished(); }
 
 void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
 {
     pages->switchLanguage(index);
     if (index == 0 || index == 1)
-        ui->label_message->setText(index == 0 ? message_texts.first : message_texts.second);
-    refresh_device_items();
+        status_line->setEnglish(index == 0);
+    if (device_list) // the list's first items come before it
+        device_list->setEnglish(index != 1);
 }
 
 void Vanto_Widget::reading_device_information(QByteArray data)

@@ -19,16 +19,18 @@
 #include "scan_addresses.h"
 #include "settings_file_actions.h"
 #include "settings_record.h"
+#include "user_config.h"
 #include "value_codes.h"
 #include "whole_device_actions.h"
 
+class DeviceList;
 class Vanto7356_workdata;
 class QComboBox;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTimer;
 class SettingsPages;
+class StatusLine;
 class UserEditEnd;
 
 namespace Ui {
@@ -56,7 +58,7 @@ public:
     // Addresses every scan of this run also asks (not remembered).
     void addScanAddresses(const QList<QHostAddress> &addresses);
     // The addresses the user added, kept between runs.
-    QStringList rememberedScanAddresses() const { return remembered_addresses; }
+    QStringList rememberedScanAddresses() const;
 
     // Whether Load Defaults, Load Settings, Save to Custom and the network
     // Apply ask before they act (on unless the user turned it off).
@@ -163,30 +165,16 @@ private:
     bool textMaySend() const;
     void setup_input_guards();
     void setup_tab_order();
-    // The status line; it keeps both languages so a switch can follow.
+    // The status line (status_line.*), for the parts not yet on their own.
     void show_message(const QString &english, const QString &chinese);
-    void show_message(const char *english, const char *chinese);
-    void clear_message();
     bool english() const;
 
-    // Scanning, added addresses and the network's news (pages/device_list.cpp)
-    void setup_scanning();
-    void update_scan_targets();
-    void rebuild_device_list(bool mayWait);
-    int listed_answer_count() const;
-    void scan_finished();
-    void device_answering(bool answering);
-    QString device_item_text(int index) const;
-    void refresh_device_items();
+    // The device list and scanning (device_list.*), and what the window
+    // does with its news (vanto_widget.cpp).
+    void setup_device_list();
     void device_reported(const QString &reportedName);
-    void fill_scan_menu();
-    void ask_scan_address();
-    bool add_scan_address(const QString &text);
-    void remove_scan_address(const QString &address);
-    static QString network_text(const NetworkTexts::Text &text, bool inEnglish, const QString &arg = QString());
     void show_network_message(const NetworkTexts::Text &text, const QString &arg = QString(),
                               bool withPortProblem = true);
-    QPair<QString, QString> port_problem() const;
 
     // The settings pages (settings_pages.*, output_page.*, overlay_pages.*):
     // what other parts of the window ask of them.
@@ -227,24 +215,11 @@ private:
     SettingsPages *pages = nullptr; // the pages, their preview and what fills them
     quint8 settings_record[SettingsRecord::Size];
 
-    // The device behind each list item. A copy, not a table index: unlisted
-    // names make the two orders differ, and a new scan empties the table
-    // while the list still shows the old devices.
-    QVector<DevEntry> listed_devices;
-    bool rebuilding_list = false;
-    QPair<QString, QString> message_texts; // English, Chinese
-    QPair<QString, QString> scanning_texts;  // what the running scan said
-    QPair<QString, QString> silence_texts;   // what a silent device made us say
-    QMenu *scan_menu = nullptr;
-    QStringList remembered_addresses;
-    QList<QHostAddress> session_addresses;
-    QString last_device;
+    StatusLine *status_line = nullptr;
+    DeviceList *device_list = nullptr;
     // The selected device's settings as its last report showed them.
     std::optional<SettingsRecord> device_shown;
     QString device_firmware; // as the same report gave it
-    QString missing_device;     // selected, but the last scan did not hear it
-    bool device_silent = false; // selected, and a read-all went unanswered
-    QString scan_started_with;  // the device selected when the scan began
     QStringList pending_keys; // changed since the device last reported
     bool read_back_sent = false;
     bool read_back_on = true;

@@ -198,3 +198,12 @@ void WholeDeviceActions::stopFollowing()
     m_movingTo.clear();
     ++m_move;
 }
+
+void WholeDeviceActions::showAddress(const QString &address)
+{
+    m_widgets.address->setText(address);
+    m_widgets.mask->setText(QStringLiteral("255.255.255.0"));
+    const QStringList numbers = address.split(QLatin1Char('.'));
+    if (numbers.size() >= 4)
+        m_widgets.gateway->setText(numbers.mid(0, 3).join(QLatin1Char('.')) + QStringLiteral(".1"));
+}

@@ -47,6 +47,8 @@ public:
     QString movingFrom() const { return m_movingTo.isEmpty() ? QString() : m_movingFrom; }
     // Another device was chosen: the search ends here.
     void stopFollowing();
+    // The network fields start from the selected device's address.
+    void showAddress(const QString &address);
     // A report came: from the new address the device moved, from the old
     // one it stayed; either ends the search.
     void deviceAnswered();
