@@ -292,7 +292,7 @@ int readTargets(const Context &c, DeviceFleet &fleet, QVector<Target> &targets,
     const QString portProblem = portFailure(fleet.link());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);
-    *reports = fleet.readAll(c.reportTimeout());
+    *reports = readAll(fleet, c.reportTimeout());
     outcomes->resize(targets.size());
     for (int i = 0; i < targets.size(); ++i) {
         Target &t = targets[i];

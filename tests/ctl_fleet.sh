@@ -62,6 +62,9 @@ start_sim 10.66.1.13 --name Odd --ignore-commands
 start_sim 10.66.1.14 --name Mute --mute
 
 failures=0
+# A scan listens for its whole timeout: here, where every device answers
+# within milliseconds, a shorter one than the default 1.5 s.
+scan="--timeout 600"
 # run CODE ARGS...: runs qx7316ctl, which must exit with CODE
 run() { local want="$1"; shift
     set +e; "$ctl" "$@" >"$work/out" 2>"$work/err"; got=$?; set -e
@@ -87,7 +90,7 @@ for _ in $(seq 50); do
 done
 
 echo "# inventory: every device a scan finds, in address order"
-run 0 inventory --all
+run 0 inventory --all $scan
 says "$work/out" "CAM_A   10.66.1.10  Ver 1.2.3.4  1080p60"
 [ "$(sed -n 2p "$work/out" | awk '{print $2}')" = 10.66.1.10 ] && [ "$(sed -n 5p "$work/out" | awk '{print $2}')" = 10.66.1.13 ] \
     || { echo "FAIL: inventory order"; cat "$work/out"; failures=$((failures + 1)); }
@@ -95,17 +98,17 @@ run 3 inventory 10.66.1.11 10.66.1.20 --csv --timeout 500
 says "$work/out" "name,address,firmware,output.format,layout,answered"
 says "$work/out" "CAM_B,10.66.1.11,Ver 1.2.3.4,1080p60,"
 says "$work/out" ",10.66.1.20,,,,no"
-run 0 inventory 10.66.1.12 CAM_A --json
+run 0 inventory 10.66.1.12 CAM_A --json $scan
 says "$work/out" '"name": "Wall/3"'
 says "$work/out" '"answered": true'
 
 echo "# changes with --all need --yes: without it the devices are listed and nothing is sent"
 before=$(commands 10.66.1.10)
-run 2 set --all layout=3
+run 2 set --all layout=3 $scan
 says "$work/out" "10.66.1.12	Wall/3"
 says "$work/err" "add --yes to go ahead (nothing sent)"
-run 2 defaults --all
-run 2 preset --all save 1
+run 2 defaults --all $scan
+run 2 preset --all save 1 $scan
 [ "$(commands 10.66.1.10)" = "$before" ] || { echo "FAIL: a refused --all call sent a command"; failures=$((failures + 1)); }
 
 echo "# one bad DEVICE refuses the whole call"
@@ -114,7 +117,7 @@ run 2 set 10.66.1.10 10.66.1 layout=3
 [ "$(commands 10.66.1.10)" = "$before" ] || { echo "FAIL: a refused call sent a command"; failures=$((failures + 1)); }
 
 echo "# side by side: the worst result is the exit code, each device has its line"
-run 4 set --all --yes umd.1.text=Cam1
+run 4 set --all --yes umd.1.text=Cam1 $scan
 says "$work/out" "10.66.1.10	CAM_A	ok"
 says "$work/out" "10.66.1.13	Odd	differs	umd.1.text: sent \"Cam1\", the device reports \"SDI 1\""
 run 3 set 10.66.1.20 CAM_B layout=4 --timeout 800
@@ -130,7 +133,7 @@ run 3 show 10.66.1.10 NoSuchName --timeout 500
 says "$work/err" "no device named 'NoSuchName' answered"
 
 echo "# backup --all: one file per device, named safely, with the device's identity"
-run 0 backup --all "$work/backups"
+run 0 backup --all "$work/backups" $scan
 for f in CAM_A_10.66.1.10.ini CAM_B_10.66.1.11.ini Wall_3_10.66.1.12.ini Odd_10.66.1.13.ini; do
     [ -f "$work/backups/$f" ] || { echo "FAIL: no $f"; ls "$work/backups"; failures=$((failures + 1)); }
 done
@@ -159,7 +162,7 @@ run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.10
 says "$work/out" "nothing to send"
 run 0 defaults 10.66.1.12
 run 0 apply "$work/backups/CAM_A_10.66.1.10.ini" 10.66.1.12 --no-verify
-run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" --all --yes --address 10.66.1.10 --address 10.66.1.11 --address 10.66.1.12
+run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" --all --yes --address 10.66.1.10 --address 10.66.1.11 --address 10.66.1.12 $scan
 says "$work/out" "10.66.1.11	CAM_B	ok	nothing to send"
 run 4 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.13
 says "$work/err" "layout: sent input1-left-three-right, the device reports quad"
@@ -177,7 +180,7 @@ echo "# restore and defaults on several devices"
 run 0 restore 10.66.1.10 10.66.1.11 "$work/backups/Wall_3_10.66.1.12.ini"
 run 0 defaults 10.66.1.10 10.66.1.11
 run 0 set 10.66.1.10 name=CAM_A1
-run 0 preset 10.66.1.10 CAM_B save 2
+run 0 preset 10.66.1.10 CAM_B save 2 $scan
 says "$work/sim-10.66.1.11.log" "save to preset 2"
 
 echo "# check: one line for a monitoring system"
@@ -261,10 +264,10 @@ for _ in $(seq 50); do
     [ "$(grep -c "listening on" "$work/fleet.log")" -eq 3 ] && break
     sleep 0.1
 done
-run 0 inventory --all --csv
+run 0 inventory --all --csv $scan
 for n in 1 2 3; do says "$work/out" "Truck_0$n,10.66.1.3$((n - 1)),Ver 1.2.3.4"; done
 run 0 backup 10.66.1.30 10.66.1.31 10.66.1.32 "$work/trucks"
-run 0 set Truck_02 layout=input2-full
+run 0 set Truck_02 layout=input2-full $scan
 run 1 diff 10.66.1.30 10.66.1.31 10.66.1.32 "$work/trucks/Truck_01_10.66.1.30.ini"
 [ "$(cat "$work/out")" = "10.66.1.31	layout	input2-full	quad" ] || { echo "FAIL: only Truck_02 differs"; cat "$work/out"; failures=$((failures + 1)); }
 [ "$(ls "$work/trucks" | wc -l)" -eq 3 ] || { echo "FAIL: three backups expected"; ls "$work/trucks"; failures=$((failures + 1)); }
@@ -286,14 +289,15 @@ if [ -n "$capture_pid" ]; then
         echo "FAIL: the dissector stumbled"; grep -iE "lua error|malformed|dissector bug" "$work/decoded.txt" "$work/decode.err" | head
         failures=$((failures + 1))
     fi
-    for filter in 'udp && !qx7316' 'qx7316.checksum.bad || qx7316.terminator.bad || qx7316.truncated.expert || qx7316.junk'; do
-        [ -z "$(decode -Y "$filter")" ] && echo "ok: no packet matches $filter" \
-            || { echo "FAIL: packets match $filter"; failures=$((failures + 1)); }
-    done
+    # One pass over the capture per question: tshark takes long to start.
+    filter='(udp && !qx7316) || qx7316.checksum.bad || qx7316.terminator.bad || qx7316.truncated.expert || qx7316.junk'
+    [ -z "$(decode -Y "$filter")" ] && echo "ok: no packet matches $filter" \
+        || { echo "FAIL: packets match $filter"; failures=$((failures + 1)); }
     # Each kind of frame the calls above sent.
+    decode -Y "qx7316 && ip.src == 10.66.1.1" -T fields -e qx7316.code | tr ',' '\n' >"$work/codes.txt"
     for code in 0x90 0x91 0x94 0x99 0xa3 0xa6; do
-        [ -n "$(decode -Y "qx7316.code == $code && ip.src == 10.66.1.1")" ] && echo "ok: command $code decoded" \
-            || { echo "FAIL: no command $code decoded"; failures=$((failures + 1)); }
+        grep -qiE "^0x0*${code#0x}$" "$work/codes.txt" && echo "ok: command $code decoded" \
+            || { echo "FAIL: no command $code decoded"; sort -u "$work/codes.txt"; failures=$((failures + 1)); }
     done
 fi
 

@@ -63,8 +63,8 @@ void DeviceAction::readDevice(Vanto7356_workdata *link, const std::function<void
     QObject *s = newStep();
     // Connected after the window's own report slot, so the report is shown
     // when this runs.
-    connect(link, &Vanto7356_workdata::on_signals_7356Data, s, [this, s, next](const QByteArray &frame) {
-        if (StatusReport::fromFrame(frame) && takeStep(s))
+    connect(link, &Vanto7356_workdata::statusReport, s, [this, s, next] {
+        if (takeStep(s))
             next(true);
     });
     ask();
@@ -82,7 +82,7 @@ void DeviceAction::readDevice(Vanto7356_workdata *link, const std::function<void
             if (!answering && takeStep(s))
                 next(false);
         });
-        QTimer::singleShot(reply_ms + Vanto7356_workdata::ReplyTimeoutMs, s, [this, s, next] {
+        QTimer::singleShot(reply_ms + link->replyTimeout(), s, [this, s, next] {
             if (takeStep(s))
                 next(false);
         });

@@ -60,10 +60,10 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     // A report spares the field the user is typing in (user_is_editing), but
     // sees its focus only: while a list, a dialog or another program holds
     // the keyboard, the typed text is put back as the user left it.
-    connect(workdata, &Vanto7356_workdata::on_signals_7356Data, this, [this](const QByteArray &data) {
+    connect(workdata, &Vanto7356_workdata::statusReport, this, [this](const StatusReport &report) {
         QLineEdit *typing = edit_end->unfinished();
         const QString typed = typing ? typing->text() : QString();
-        reading_device_information(data);
+        apply_report(report);
         if (typing && typing->text() != typed) {
             typing->setText(typed);
             typing->setModified(true);
@@ -320,4 +320,34 @@ void Vanto_Widget::clear_message()
 QString Vanto_Widget::statusMessage() const
 {
     return ui->label_message->text();
+}
+
+void Vanto_Widget::setup_read_back()
+{
+    read_back = new ReadBack(
+        workdata, [this](const DeviceSettings::CliEntry &e) { return shown_value(e); }, this);
+    read_back->setPollInterval(UserConfig::pollSeconds() * 1000);
+    connect(read_back, &ReadBack::notAnswering, this,
+            [this] { show_network_message(NetworkTexts::NotAnswering, workdata->deviceAddress()); });
+}
+
+void Vanto_Widget::setPollInterval(int ms) { read_back->setPollInterval(ms); }
+void Vanto_Widget::setReadBackPause(int ms) { read_back->setPause(ms); }
+bool Vanto_Widget::readBackDue() const { return read_back->due(); }
+void Vanto_Widget::setReadBack(bool on) { read_back->setOn(on); }
+void Vanto_Widget::ask_device() { read_back->askDevice(); }
+QPair<QString, QString> Vanto_Widget::take_read_back(const StatusReport &report) { return read_back->take(report); }
+void Vanto_Widget::forget_changes() { read_back->forget(); }
+bool Vanto_Widget::user_is_editing(const QWidget *widget) const { return ReadBack::userIsEditing(widget); }
+
+DeviceSettings::Value Vanto_Widget::shown_value(const DeviceSettings::CliEntry &e) const
+{
+    using DeviceSettings::GlobalId;
+    if (e.column)
+        return column_value(column_ui(e.column->id), e.input);
+    if (e.global->id == GlobalId::Name)
+        return DeviceSettings::Value{0, ui->lineEdit_page1_custom_name->text()};
+    if (const QComboBox *list = global_list(e.global->id))
+        return DeviceSettings::Value{list->currentIndex(), QString()};
+    return DeviceSettings::Value{layout_mode, QString()};
 }

@@ -15,6 +15,7 @@
 #include "device_settings.h"
 #include "fourscren.h"
 #include "quad_preview.h"
+#include "read_back.h"
 #include "scan_addresses.h"
 #include "settings_record.h"
 #include "value_codes.h"
@@ -71,13 +72,15 @@ public:
     void setActionTimes(int faceMs, int replyMs);
     // How often the selected device is read while it is selected; 0: never.
     void setPollInterval(int ms);
-    // How long the user's changes must pause before the device is read back.
-    static constexpr int ReadBackPauseMs = 300;
+    // How long the user's changes must pause before the device is read back
+    // (tests shorten it).
+    static constexpr int ReadBackPauseMs = ReadBack::PauseMs;
+    void setReadBackPause(int ms);
     // True while changes wait for their read-back's read-all to leave.
     bool readBackDue() const;
     // Whether changes are read back (on unless turned off, for tests of
     // other things that count every frame).
-    void setReadBack(bool on) { read_back_on = on; }
+    void setReadBack(bool on);
 
     // Scans once, as a press of SCANNING does, unless the user turned the
     // start scan off in the configuration. The program calls it at start.
@@ -170,6 +173,7 @@ private:
     void setup_preview();
     void setup_look();
     void show_main_panel(bool visible);
+    void apply_report(const StatusReport &report);
     bool listMaySend() const { return !applying_report && !loading_settings && !switching_language; }
     bool textMaySend() const { return !applying_report && !loading_settings; }
     void setup_input_guards();
@@ -269,13 +273,10 @@ private:
     void moved_device_answered();
     QString device_name_at(const QString &address) const;
     void update_pages_enabled();
-    // Read-back and polling (pages/read_back.cpp)
+    // Read-back and polling: forwarders to ReadBack (vanto_widget.cpp)
     void setup_read_back();
     void ask_device();
-    void command_sent(const QByteArray &frame);
     DeviceSettings::Value shown_value(const DeviceSettings::CliEntry &e) const;
-    // For the answer to a read-back: names what the device did not take
-    // (empty when it took everything), and ends the read-back.
     QPair<QString, QString> take_read_back(const StatusReport &report);
     void forget_changes(); // another device: its changes are not this one's
     bool user_is_editing(const QWidget *widget) const;
@@ -332,13 +333,7 @@ private:
     QString missing_device;     // selected, but the last scan did not hear it
     bool device_silent = false; // selected, and a read-all went unanswered
     QString scan_started_with;  // the device selected when the scan began
-    QStringList pending_keys; // changed since the device last reported
-    bool read_back_sent = false;
-    bool read_back_on = true;
-    bool told_text_not_read_back = false;
-    QTimer *read_back_timer = nullptr;
-    QTimer *answer_watch = nullptr;
-    QTimer *poll_timer = nullptr;
+    ReadBack *read_back = nullptr;
     DeviceAction *device_action = nullptr; // the whole-device action that runs
     UserEditEnd *edit_end = nullptr; // who ended the edit of a typed text
 };

@@ -287,8 +287,7 @@ void Vanto_Widget::send_whole_record(const SettingsRecord &record, const std::fu
         [this, record] {
             const QByteArray bytes = record.encode();
             std::copy(bytes.cbegin(), bytes.cend(), settings_record);
-            workdata->send_settings_record(settings_record, SettingsRecord::Size);
-            DeviceSettings::sendTextsBeyondRecord(*workdata, record);
+            workdata->send_record(record);
         },
         then);
 }

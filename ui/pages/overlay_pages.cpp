@@ -29,7 +29,7 @@ void Vanto_Widget::columnChanged(Column id, int i, int index)
     preview->setColour(c.colour, i, index);
 
     if (listMaySend())
-        link.send(*workdata, i, DeviceSettings::Value{index, QString()});
+        workdata->send_setting(DeviceSettings::entry(id, i), DeviceSettings::Value{index, QString()});
 }
 
 void Vanto_Widget::umdTextFinished(int i)
@@ -41,7 +41,7 @@ void Vanto_Widget::umdTextFinished(int i)
     const QString text = row.umdText->text();
     preview->setCaption(i, text);
     if (textMaySend()) {
-        DeviceSettings::column(Column::UmdText).send(*workdata, i, DeviceSettings::Value{0, text});
+        workdata->send_setting(DeviceSettings::entry(Column::UmdText, i), DeviceSettings::Value{0, text});
         row.umdText->setModified(false); // taken: no longer an unfinished edit
         tell_text_not_read_back(text);
     }
@@ -50,9 +50,8 @@ void Vanto_Widget::umdTextFinished(int i)
 // Once per run: what the device reports of a text it cannot report whole.
 void Vanto_Widget::tell_text_not_read_back(const QString &text)
 {
-    if (told_text_not_read_back || ValueCodes::readsBack(text))
+    if (!read_back->firstTextNotReadBack(text))
         return;
-    told_text_not_read_back = true;
     const QPair<QString, QString> told = ActionTexts::fill(ActionTexts::TextNotReadBack, text);
     show_message(told.first, told.second);
 }

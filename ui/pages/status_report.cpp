@@ -6,20 +6,24 @@
 void Vanto_Widget::reading_device_information(QByteArray data)
 {
     // A report too short to hold every field is not applied at all.
-    const std::optional<StatusReport> report = StatusReport::fromFrame(data);
-    if (!report)
-        return;
+    if (const std::optional<StatusReport> report = StatusReport::fromFrame(data))
+        apply_report(*report);
+}
+
+// The link decodes each report once (statusReport); this applies it.
+void Vanto_Widget::apply_report(const StatusReport &report)
+{
     // Defaults or a file are going into the widgets to be sent: the device's
     // answer to what is sent then shows its state.
     if (loading_settings)
         return;
-    const SettingsRecord &r = report->record;
+    const SettingsRecord &r = report.record;
     using DeviceSettings::GlobalId;
     // A change not yet read back stays as the user made it: this report may
     // have left the device before the change arrived there.
-    auto held = [this](const QString &key) { return !read_back_sent && pending_keys.contains(key); };
+    auto held = [this](const QString &key) { return read_back->holds(key); };
     auto heldGlobal = [&held](GlobalId id) { return held(QString::fromLatin1(DeviceSettings::global(id).cliKey)); };
-    QPair<QString, QString> kept = take_read_back(*report);
+    QPair<QString, QString> kept = take_read_back(report);
 
     applying_report = true;
     // The preview's sheets are set once, as they stand at the end: a report
@@ -28,7 +32,7 @@ void Vanto_Widget::reading_device_information(QByteArray data)
     preview->beginBatch();
     if (!user_is_editing(ui->lineEdit_page1_custom_name) && !heldGlobal(GlobalId::Name))
         show_text(ui->lineEdit_page1_custom_name, ValueCodes::displayName(r.deviceName));
-    show_text(ui->lineEdit_page1_firmware_version, report->firmwareText());
+    show_text(ui->lineEdit_page1_firmware_version, report.firmwareText());
     if (!heldGlobal(GlobalId::OutputFormat))
         ui->comboBox_page2_output_format->setCurrentIndex(r.outputFormat);
     show_text(ui->lineEdit_page1_output_status, ui->comboBox_page2_output_format->currentText());
@@ -53,12 +57,12 @@ void Vanto_Widget::reading_device_information(QByteArray data)
         }
     }
     if (!heldGlobal(GlobalId::AudioSource))
-        ui->comboBox_page2_switch_source->setCurrentIndex(report->audioSource);
+        ui->comboBox_page2_switch_source->setCurrentIndex(report.audioSource);
     show_umd_captions();
     preview->endBatch();
     applying_report = false;
     device_shown = DeviceSettings::shownRecord(r);
-    device_firmware = report->firmwareText();
+    device_firmware = report.firmwareText();
     moved_device_answered();
     device_reported(r.deviceName);
     if (!kept.first.isEmpty())
