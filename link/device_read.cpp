@@ -4,8 +4,9 @@
 
 #include <QTimer>
 
-DeviceRead::DeviceRead(Vanto7356_workdata &link, int timeoutMs, QObject *parent)
-    : QObject(parent), m_link(link), m_reports(1), m_deadline(new QTimer(this))
+DeviceRead::DeviceRead(Vanto7356_workdata &link, int timeoutMs, const std::function<void()> &ask,
+                       QObject *parent)
+    : QObject(parent), m_link(link), m_ask(ask), m_reports(1), m_deadline(new QTimer(this))
 {
     m_waiting.insert(0, 0);
     connect(&m_link, &Vanto7356_workdata::statusReport, this,
@@ -13,7 +14,7 @@ DeviceRead::DeviceRead(Vanto7356_workdata &link, int timeoutMs, QObject *parent)
     m_deadline->setSingleShot(true);
     m_deadline->setInterval(timeoutMs);
     connect(m_deadline, &QTimer::timeout, this, &DeviceRead::finish);
-    QTimer::singleShot(0, this, &DeviceRead::ask);
+    begin();
 }
 
 DeviceRead::DeviceRead(Vanto7356_workdata &link, const QVector<Member> &members, const QVector<int> &which,
@@ -30,24 +31,29 @@ DeviceRead::DeviceRead(Vanto7356_workdata &link, const QVector<Member> &members,
     m_deadline->setSingleShot(true);
     m_deadline->setInterval(timeoutMs);
     connect(m_deadline, &QTimer::timeout, this, &DeviceRead::finish);
-    QTimer::singleShot(0, this, &DeviceRead::ask);
+    begin();
+}
+
+void DeviceRead::begin()
+{
+    // Nobody to ask: done, once the caller has had a turn to connect.
+    if (m_waiting.isEmpty()) {
+        QTimer::singleShot(0, this, &DeviceRead::finish);
+        return;
+    }
+    m_deadline->start();
+    if (m_again)
+        m_again->start();
+    ask();
 }
 
 void DeviceRead::ask()
 {
-    if (m_finished)
-        return;
-    if (m_waiting.isEmpty()) {
-        finish();
-        return;
-    }
-    if (!m_deadline->isActive()) {
-        m_deadline->start();
-        if (m_again)
-            m_again->start();
-    }
     if (m_members.isEmpty()) {
-        m_link.send_read_all();
+        if (m_ask)
+            m_ask();
+        else
+            m_link.send_read_all();
         return;
     }
     for (auto i = m_waiting.cbegin(); i != m_waiting.cend(); ++i) {
@@ -59,8 +65,7 @@ void DeviceRead::ask()
 
 void DeviceRead::take(quint32 address, const StatusReport &report)
 {
-    // Before the request went out a report answers an earlier one.
-    if (m_finished || !m_deadline->isActive())
+    if (m_finished)
         return;
     const auto member = m_waiting.find(address);
     if (member == m_waiting.end())

@@ -1,6 +1,7 @@
 #include "device_action.h"
 
 #include "action_texts.h"
+#include "device_read.h"
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
 
@@ -61,23 +62,25 @@ void DeviceAction::readDevice(Vanto7356_workdata *link, const std::function<void
                               const std::function<bool()> &silent, const std::function<void(bool)> &next)
 {
     QObject *s = newStep();
-    // Connected after the window's own report slot, so the report is shown
-    // when this runs.
-    connect(link, &Vanto7356_workdata::statusReport, s, [this, s, next] {
-        if (takeStep(s))
-            next(true);
-    });
-    ask();
-    QTimer::singleShot(reply_ms, s, [this, s, link, silent, next] {
+    // Its report slot is connected after the window's own, so the report is
+    // shown when this goes on.
+    auto *read = new DeviceRead(*link, reply_ms, ask, s);
+    connect(read, &DeviceRead::finished, s, [this, s, read, link, silent, next] {
         if (s != step)
             return;
-        if (silent()) {
+        const bool answered = read->reports().value(0).has_value();
+        if (answered || silent()) {
             takeStep(s);
-            next(false);
+            next(answered);
             return;
         }
         // The link's own watch says "not answering" in a moment; the
         // action's line comes after it, so that it is the one that stays.
+        // A late report still counts.
+        connect(link, &Vanto7356_workdata::statusReport, s, [this, s, next] {
+            if (takeStep(s))
+                next(true);
+        });
         connect(link, &Vanto7356_workdata::deviceAnswering, s, [this, s, next](bool answering) {
             if (!answering && takeStep(s))
                 next(false);
