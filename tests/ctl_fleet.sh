@@ -8,9 +8,14 @@
 # network.
 # With the dissector given (and tshark present) the whole exchange is
 # captured and every frame qx7316ctl sent must decode cleanly.
-# Usage: ctl_fleet.sh QX7316CTL SIMULATOR [DISSECTOR.lua]
+# PART (default all) runs one group of checks in namespaces of its own, so
+# that CTest runs the groups side by side: "devices" (inventory to check,
+# with the capture), "watch", "json" (the JSON table and a fleet of three).
+# Usage: ctl_fleet.sh QX7316CTL SIMULATOR [DISSECTOR.lua|""] [PART]
 set -euo pipefail
-ctl="$1"; sim="$2"; lua="${3:-}"
+ctl="$1"; sim="$2"; lua="${3:-}"; part="${4:-all}"
+# wants PART: this run checks PART
+wants() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 
 if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! command -v nsenter >/dev/null; then
     echo "needs root, ip and nsenter: skipped"; exit 77
@@ -41,7 +46,7 @@ done
 in_devices ip link set qxdev1 up
 
 capture_pid=""
-if [ -n "$lua" ] && command -v tshark >/dev/null; then
+if [ -n "$lua" ] && wants devices && command -v tshark >/dev/null; then
     timeout 280 tshark -n -i qxhost1 -f "udp port 7000 or udp port 7001" -w "$work/capture.pcapng" 2>"$work/capture.log" &
     capture_pid=$!
     for _ in $(seq 100); do
@@ -57,7 +62,7 @@ start_sim() { local address="$1"; shift
 }
 start_sim 10.66.1.10 --name CAM_A
 start_sim 10.66.1.11 --name CAM_B
-start_sim 10.66.1.12 --name 'Wall/3'
+start_sim 10.66.1.12 --name 'Wall/3'; wall3=$!
 start_sim 10.66.1.13 --name Odd --ignore-commands
 start_sim 10.66.1.14 --name Mute --mute
 
@@ -89,6 +94,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
+if wants devices; then
 echo "# inventory: every device a scan finds, in address order"
 run 0 inventory --all $scan
 says "$work/out" "CAM_A   10.66.1.10  Ver 1.2.3.4  1080p60"
@@ -193,11 +199,14 @@ says "$work/out" "QX7316 CRITICAL - not answering: 10.66.1.20"
 run 3 check 10.66.1.10 --file "$work/bad.ini"
 says "$work/out" "QX7316 UNKNOWN"
 
+fi
+
+if wants watch; then
 echo "# watch: not answering, answering again, and what changed meanwhile"
 set +e
 "$ctl" watch 10.66.1.12 10.66.1.20 --interval 0.5 --count 8 --timeout 300 >"$work/watch" 2>&1 & watcher=$!
 sleep 1
-kill "$(pgrep -f -- "--bind 10.66.1.12 --name Wall/3" | head -1)"
+kill "$wall3" # by its own id: the other groups run copies of it
 sleep 1.2
 start_sim 10.66.1.12 --name Wall4
 wait "$watcher"; got=$?
@@ -217,6 +226,11 @@ set +e; wait "$watcher"; got=$?; set -e
 [ "$got" -eq 0 ] || { echo "FAIL: watch after Ctrl-C exit $got"; failures=$((failures + 1)); }
 says "$work/watch" '"event":"answering"'
 
+fi
+
+if wants json; then
+# The file the table applies and restores: a device's own backup.
+[ -f "$work/backups/CAM_B_10.66.1.11.ini" ] || { mkdir -p "$work/backups"; run 0 backup 10.66.1.11 "$work/backups/CAM_B_10.66.1.11.ini"; }
 echo "# --json: every device named has its object, in order; the silent one has result no-answer and nothing read"
 # every_device FILE WHAT: FILE's objects (an array, or one per line) are those of 10.66.1.11, 10.66.1.14 and
 # 10.66.1.10 in that order; only 10.66.1.14 has no-answer, with a null name and nothing read.
@@ -278,6 +292,8 @@ run 0 inventory 10.66.1.32 --csv
 says "$work/out" "'=1+1,10.66.1.32,"
 run 0 backup 10.66.1.32 "$work/trucks"
 says "$work/out" "$work/trucks/_1_1_10.66.1.32.ini"
+
+fi
 
 if [ -n "$capture_pid" ]; then
     echo "# the dissector decodes every frame qx7316ctl sent"
