@@ -45,8 +45,8 @@ int changeTargets(Context &c, QVector<Target> &targets, const Sender &send)
             sent << i;
     }
     if (c.verify && !sent.isEmpty()) {
-        DeviceFleet::pause(SettleMs);
-        const QVector<std::optional<StatusReport>> after = fleet.readAll(sent, c.reportTimeout());
+        DeviceSession::pause(SettleMs);
+        const QVector<std::optional<StatusReport>> after = readAll(fleet, c.reportTimeout(), sent);
         for (const int i : sent) {
             Outcome &o = outcomes[i];
             if (!after.at(i)) {
@@ -77,17 +77,10 @@ QVector<Mismatch> keptSettings(const SettingsRecord &sent, const StatusReport &a
     return kept;
 }
 
-void sendRecord(Vanto7356_workdata &link, const SettingsRecord &record)
-{
-    const QByteArray bytes = record.encode();
-    link.send_settings_record(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
-    DeviceSettings::sendTextsBeyondRecord(link, record);
-}
-
 // A record goes out whole and is compared whole.
 std::optional<Verify> sendWhole(DeviceFleet &fleet, int i, const SettingsRecord &record)
 {
-    fleet.sendTo(i, [&record](Vanto7356_workdata &link) { sendRecord(link, record); });
+    fleet.sendTo(i, [&record](Vanto7356_workdata &link) { link.send_record(record); });
     return Verify([record](const StatusReport &after) { return keptSettings(record, after); });
 }
 
@@ -157,7 +150,7 @@ int runSet(Context &c)
     return changeTargets(c, targets, [&changes](DeviceFleet &fleet, int i, const StatusReport &, Outcome &) {
         fleet.sendTo(i, [&changes](Vanto7356_workdata &link) {
             for (const auto &change : changes)
-                change.first->send(link, change.second);
+                link.send_setting(*change.first, change.second);
         });
         return Verify([changes](const StatusReport &after) {
             QVector<Mismatch> kept;
@@ -240,7 +233,7 @@ int runApply(Context &c)
         }
         fleet.sendTo(i, [&changes](Vanto7356_workdata &link) {
             for (const DeviceState::Change &d : changes)
-                d.entry->send(link, d.wanted);
+                link.send_setting(*d.entry, d.wanted);
         });
         o.notes << QStringLiteral("%1 setting%2 differed: sent one by one").arg(changes.size()).arg(changes.size() == 1 ? "" : "s");
         return Verify([wanted](const StatusReport &after) { return keptSettings(wanted, after); });

@@ -307,7 +307,7 @@ QString portFailure(Vanto7356_workdata &link, int waitMs)
     waited.start();
     while (link.portState() == Vanto7356_workdata::PortState::OtherCopyRunning && !link.retakePort()
            && waited.elapsed() < waitMs)
-        DeviceFleet::pause(50);
+        waitFor(&link, &Vanto7356_workdata::portStateChanged, 50);
     const quint16 port = ValueCodes::DevicePort;
     switch (link.portState()) {
     case Vanto7356_workdata::PortState::Bound:
@@ -339,7 +339,7 @@ int readTargets(const Context &c, DeviceFleet &fleet, QVector<Target> &targets,
     const QString portProblem = portFailure(fleet.link(), c.reportTimeout());
     if (!portProblem.isEmpty())
         return fail(DeviceSession::Failed, portProblem);
-    *reports = fleet.readAll(c.reportTimeout());
+    *reports = readAll(fleet, c.reportTimeout());
     outcomes->resize(targets.size());
     for (int i = 0; i < targets.size(); ++i) {
         Target &t = targets[i];

@@ -4,20 +4,24 @@
 #include "fourscren.h"
 #include "value_codes.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 namespace {
 
-// Runs the event loop for ms, so that answers are taken in.
+// The read ends itself within its timeout; the wait's own bound is a backstop.
+constexpr int ReadMarginMs = 1000;
+
 void listen(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    waitFor(static_cast<const QTimer *>(nullptr), &QTimer::timeout, ms);
 }
 
 } // namespace
+
+QVector<std::optional<StatusReport>> readAll(DeviceFleet &fleet, int timeoutMs, const QVector<int> &which)
+{
+    const std::unique_ptr<DeviceRead> read = fleet.read(timeoutMs, which);
+    waitFor(read.get(), &DeviceRead::finished, timeoutMs + ReadMarginMs);
+    return read->reports();
+}
 
 bool looksLikeAddress(const QString &text)
 {
@@ -98,17 +102,9 @@ void DeviceSession::select(const QHostAddress &address, quint8 id4, quint8 id5)
 
 std::optional<StatusReport> DeviceSession::readReport(int timeoutMs)
 {
-    std::optional<StatusReport> report;
-    QEventLoop loop;
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    QObject::connect(&data, &Vanto7356_workdata::on_signals_7356Data, &loop, [&](const QByteArray &frame) {
-        report = StatusReport::fromFrame(frame);
-        if (report)
-            loop.quit();
-    });
-    data.send_read_all();
-    loop.exec();
-    return report;
+    DeviceRead read(data, timeoutMs);
+    waitFor(&read, &DeviceRead::finished, timeoutMs + ReadMarginMs);
+    return read.reports().value(0);
 }
 
 void DeviceSession::pause(int ms)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "device_fleet.h"
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QTimer>
 #include <QList>
 #include <QString>
 
@@ -57,6 +60,22 @@ private:
     Vanto7356_workdata data;
     quint8 id[2] = {0, 0};
 };
+
+// qx7316ctl's one timed wait, the only place it blocks: runs the event loop
+// until `sender` emits `signal`, or for ms (answers are taken in meanwhile).
+template <class Sender, class Signal>
+void waitFor(const Sender *sender, Signal signal, int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (sender)
+        QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Reads the fleet's members `which` (every member with an address when
+// empty) and waits for them: one entry per member, empty for the silent.
+QVector<std::optional<StatusReport>> readAll(DeviceFleet &fleet, int timeoutMs, const QVector<int> &which = {});
 
 // True when the text is meant as an address (digits and dots, or any text
 // the system would take for an address), whether or not it is a valid one.

@@ -488,7 +488,7 @@ int runWatch(Context &c)
     for (int round = 0; (rounds < 0 || round < rounds) && !interrupted; ++round) {
         QElapsedTimer clock;
         clock.start();
-        const QVector<std::optional<StatusReport>> now = fleet.readAll(timeout);
+        const QVector<std::optional<StatusReport>> now = readAll(fleet, timeout);
         for (int i = 0; i < targets.size(); ++i) {
             Target &t = targets[i];
             if (!now.at(i)) {
@@ -515,7 +515,7 @@ int runWatch(Context &c)
             break;
         // Waits out the interval in short steps, so that Ctrl-C ends it soon.
         while (!interrupted && clock.elapsed() < intervalMs)
-            DeviceFleet::pause(int(qMin<qint64>(100, intervalMs - clock.elapsed())));
+            DeviceSession::pause(int(qMin<qint64>(100, intervalMs - clock.elapsed())));
     }
     return 0;
 }

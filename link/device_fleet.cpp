@@ -1,10 +1,5 @@
 #include "device_fleet.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QHash>
-#include <QTimer>
-
 DeviceFleet::DeviceFleet(const QVector<Member> &list) : members(list)
 {
     QList<quint32> addresses;
@@ -23,57 +18,11 @@ void DeviceFleet::sendTo(int member, const std::function<void(Vanto7356_workdata
     send(data);
 }
 
-QVector<std::optional<StatusReport>> DeviceFleet::readAll(int timeoutMs)
+std::unique_ptr<DeviceRead> DeviceFleet::read(int timeoutMs, const QVector<int> &which)
 {
-    QVector<int> all;
-    for (int i = 0; i < members.size(); ++i)
-        if (members.at(i).address != 0)
-            all << i;
-    return readAll(all, timeoutMs);
-}
-
-QVector<std::optional<StatusReport>> DeviceFleet::readAll(const QVector<int> &which, int timeoutMs)
-{
-    QVector<std::optional<StatusReport>> reports(members.size());
-    QHash<quint32, int> waiting; // address -> member
-    for (const int i : which)
-        if (members.at(i).address != 0)
-            waiting.insert(members.at(i).address, i);
-    if (waiting.isEmpty())
-        return reports;
-
-    QEventLoop loop;
-    const auto ask = [&] {
-        for (auto i = waiting.cbegin(); i != waiting.cend(); ++i)
-            sendTo(i.value(), [](Vanto7356_workdata &link) { link.send_read_all(); });
-    };
-    const QMetaObject::Connection taken =
-        QObject::connect(&data, &Vanto7356_workdata::reportFrom, &loop, [&](quint32 address, const QByteArray &frame) {
-            const auto member = waiting.find(address);
-            if (member == waiting.end())
-                return;
-            const std::optional<StatusReport> report = StatusReport::fromFrame(frame);
-            if (!report)
-                return;
-            reports[member.value()] = report;
-            waiting.erase(member);
-            if (waiting.isEmpty())
-                loop.quit();
-        });
-    QTimer again;
-    again.setInterval(RetryMs);
-    QObject::connect(&again, &QTimer::timeout, &loop, ask);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    ask();
-    again.start();
-    loop.exec();
-    QObject::disconnect(taken);
-    return reports;
-}
-
-void DeviceFleet::pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    QVector<int> asked = which;
+    if (asked.isEmpty())
+        for (int i = 0; i < members.size(); ++i)
+            asked << i;
+    return std::make_unique<DeviceRead>(data, members, asked, timeoutMs);
 }

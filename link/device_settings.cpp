@@ -1,7 +1,7 @@
 #include "device_settings.h"
 
+#include "frame_codec.h"
 #include "suggestions.h"
-#include "vanto7356_workdata.h"
 
 #include <algorithm>
 
@@ -24,85 +24,51 @@ constexpr Domain LayoutDomain{Domain::List, LayoutNames, LayoutModeCount, 1, fal
 constexpr Domain UmdTextDomain{Domain::Text, nullptr, 0, 0, false, nullptr};
 constexpr Domain NameDomain{Domain::NonEmptyText, nullptr, 0, 0, false, nullptr};
 
-quint8 byte(const Value &v) { return quint8(v.index); }
-
 const QVector<InputColumn> Columns = {
     {InputColumnId::UmdEnable, Overlay::Umd, "umd.%1.enable", "Page_Overlay/Umd_Enable_Line_%1",
-     OnOffDomain, &UmdSettings::enable, nullptr, nullptr, nullptr, UmdEnable,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_enable(quint8(i), byte(v)); }, nullptr},
+     OnOffDomain, &UmdSettings::enable, nullptr, nullptr, nullptr, UmdEnable, nullptr, nullptr},
     {InputColumnId::UmdPosition, Overlay::Umd, "umd.%1.position", "Page_Overlay/Umd_Postion_Line_%1",
-     list(ThreePositions), &UmdSettings::position, nullptr, nullptr, nullptr, UmdPosition,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_position(quint8(i), byte(v)); }, nullptr},
+     list(ThreePositions), &UmdSettings::position, nullptr, nullptr, nullptr, UmdPosition, nullptr, nullptr},
     {InputColumnId::UmdTextColor, Overlay::Umd, "umd.%1.text.color", "Page_Overlay/Umd_Text_Color_Line_%1",
-     list(Colors), &UmdSettings::textColor, nullptr, nullptr, nullptr, UmdTextColor,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_text_color(quint8(i), byte(v)); }, nullptr},
+     list(Colors), &UmdSettings::textColor, nullptr, nullptr, nullptr, UmdTextColor, nullptr, nullptr},
     {InputColumnId::UmdBackgroundColor, Overlay::Umd, "umd.%1.background.color",
      "Page_Overlay/Umd_Back_Color_Line_%1", list(Colors), &UmdSettings::backgroundColor, nullptr, nullptr,
-     nullptr, UmdBackgroundColor,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_umd_background_color(quint8(i), byte(v)); },
-     nullptr},
+     nullptr, UmdBackgroundColor, nullptr, nullptr},
     {InputColumnId::UmdText, Overlay::Umd, "umd.%1.text", "Page_Overlay/Umd_Char_Line_%1", UmdTextDomain,
-     nullptr, nullptr, nullptr, &UmdSettings::text, UmdText,
-     [](Vanto7356_workdata &l, int i, const Value &v) {
-         const QByteArray bytes = umdTextBytes(v.text);
-         l.send_umd_text(quint8(i), reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
-     },
-     nullptr},
+     nullptr, nullptr, nullptr, &UmdSettings::text, UmdText, nullptr, nullptr},
     {InputColumnId::MeterEnable, Overlay::Meter, "meter.%1.enable", "Page_Audio/Audio_Enable_Line_%1",
-     OnOffDomain, nullptr, &MeterSettings::enable, nullptr, nullptr, MeterEnable,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_meter_enable(quint8(i), byte(v)); }, nullptr},
+     OnOffDomain, nullptr, &MeterSettings::enable, nullptr, nullptr, MeterEnable, nullptr, nullptr},
     {InputColumnId::MeterPosition, Overlay::Meter, "meter.%1.position", "Page_Audio/Audio_Postion_Line_%1",
      list(TwoPositions), nullptr, &MeterSettings::position, nullptr, nullptr, MeterPosition,
-     // The sender turns the list index into the code the command carries.
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_meter_position(quint8(i), byte(v)); },
-     meterPositionFromReport},
+     meterPositionToWire, meterPositionFromReport},
     {InputColumnId::MeterChannel, Overlay::Meter, "meter.%1.channel", "Page_Audio/Audio_In_Ch_Line_%1",
-     list(Channels), nullptr, &MeterSettings::channel, nullptr, nullptr, MeterChannel,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_meter_channel(quint8(i), byte(v)); }, nullptr},
+     list(Channels), nullptr, &MeterSettings::channel, nullptr, nullptr, MeterChannel, nullptr, nullptr},
     {InputColumnId::StatusEnable, Overlay::Status, "status.%1.enable", "Page_Input/Input_Enable_Line_%1",
-     OnOffDomain, nullptr, nullptr, &StatusSettings::enable, nullptr, StatusEnable,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_enable(quint8(i), byte(v)); }, nullptr},
+     OnOffDomain, nullptr, nullptr, &StatusSettings::enable, nullptr, StatusEnable, nullptr, nullptr},
     {InputColumnId::StatusPosition, Overlay::Status, "status.%1.position", "Page_Input/Input_Postion_Line_%1",
-     list(ThreePositions), nullptr, nullptr, &StatusSettings::position, nullptr, StatusPosition,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_position(quint8(i), byte(v)); }, nullptr},
+     list(ThreePositions), nullptr, nullptr, &StatusSettings::position, nullptr, StatusPosition, nullptr, nullptr},
     {InputColumnId::StatusTextColor, Overlay::Status, "status.%1.text.color",
      "Page_Input/Input_Text_Color_Line_%1", list(Colors), nullptr, nullptr, &StatusSettings::textColor,
-     nullptr, StatusTextColor,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_text_color(quint8(i), byte(v)); },
-     nullptr},
+     nullptr, StatusTextColor, nullptr, nullptr},
     {InputColumnId::StatusBackgroundColor, Overlay::Status, "status.%1.background.color",
      "Page_Input/Input_Back_Color_Line_%1", list(Colors), nullptr, nullptr, &StatusSettings::backgroundColor,
-     nullptr, StatusBackgroundColor,
-     [](Vanto7356_workdata &l, int i, const Value &v) { l.send_status_background_color(quint8(i), byte(v)); },
-     nullptr},
+     nullptr, StatusBackgroundColor, nullptr, nullptr},
 };
 
 // In the settings file's order; the two settings the file does not keep last.
 const QVector<GlobalSetting> Globals = {
     {GlobalId::OutputFormat, "output.format", "Page_Scale/Output_Format", list(OutputFormats),
-     &SettingsRecord::outputFormat, OutputFormat,
-     [](Vanto7356_workdata &l, const Value &v) { l.send_output_format(byte(v)); }},
+     &SettingsRecord::outputFormat, OutputFormat, nullptr},
     {GlobalId::BorderColor, "border.color", "Page_Scale/Border_Color", list(BorderColors),
-     &SettingsRecord::borderColor, BorderColor,
-     [](Vanto7356_workdata &l, const Value &v) { l.send_border_color(byte(v)); }},
+     &SettingsRecord::borderColor, BorderColor, nullptr},
     {GlobalId::Layout, "layout", "Page_Scale/Output_Layouts", LayoutDomain,
-     &SettingsRecord::layoutMode, LayoutMode,
-     [](Vanto7356_workdata &l, const Value &v) { l.send_layout_mode(byte(v)); }},
+     &SettingsRecord::layoutMode, LayoutMode, nullptr},
     {GlobalId::BorderEnable, "border.enable", "Page_Scale/Border_Enable", OnOffDomain,
-     &SettingsRecord::borderEnable, BorderEnable,
-     [](Vanto7356_workdata &l, const Value &v) { l.send_border_enable(byte(v)); }},
+     &SettingsRecord::borderEnable, BorderEnable, nullptr},
     {GlobalId::CharacterSize, "character.size", "Page_Scale/Character_Size", list(CharacterSizes),
-     &SettingsRecord::characterSize, CharacterSize,
-     [](Vanto7356_workdata &l, const Value &v) { l.send_character_size(byte(v)); }},
-    {GlobalId::Name, "name", nullptr, NameDomain, nullptr, CustomName,
-     [](Vanto7356_workdata &l, const Value &v) {
-         // Latin-1 and a closing zero, as the device keeps it.
-         QByteArray block = v.text.toLatin1();
-         block.append('\0');
-         l.send_custom_name(reinterpret_cast<const quint8 *>(block.constData()), block.size());
-     }},
-    {GlobalId::AudioSource, "audio.source", nullptr, list(AudioSources), nullptr, AudioSource,
-     [](Vanto7356_workdata &l, const Value &v) { l.send_audio_source(audioSourceToWire(v.index)); }},
+     &SettingsRecord::characterSize, CharacterSize, nullptr},
+    {GlobalId::Name, "name", nullptr, NameDomain, nullptr, CustomName, nullptr},
+    {GlobalId::AudioSource, "audio.source", nullptr, list(AudioSources), nullptr, AudioSource, audioSourceToWire},
 };
 
 // The record's int field of a list column (const or not, as the record).
@@ -237,6 +203,46 @@ QStringList Domain::listing() const
     return lines;
 }
 
+namespace {
+
+QByteArray frameOf(const quint8 *buf, quint16 length)
+{
+    return QByteArray(reinterpret_cast<const char *>(buf), length);
+}
+
+quint8 wireByte(quint8 (*toWire)(int), const Value &v)
+{
+    return toWire ? toWire(v.index) : quint8(v.index);
+}
+
+} // namespace
+
+QByteArray InputColumn::frame(quint8 id4, quint8 id5, int input, const Value &value) const
+{
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    if (domain.isText()) {
+        const QByteArray utf16 = umdTextBytes(value.text);
+        return frameOf(buf, FrameCodec::buildFrame1Block(buf, id4, id5, command, input,
+                                                         reinterpret_cast<const quint8 *>(utf16.constData()),
+                                                         utf16.size()));
+    }
+    return frameOf(buf, FrameCodec::buildFrame2(buf, id4, id5, command, input, wireByte(toWire, value)));
+}
+
+QByteArray GlobalSetting::frame(quint8 id4, quint8 id5, const Value &value) const
+{
+    quint8 buf[FrameCodec::ScratchSize] = {};
+    if (domain.isText()) {
+        // Latin-1 and a closing zero, as the device keeps it.
+        QByteArray block = value.text.toLatin1();
+        block.append('\0');
+        return frameOf(buf, FrameCodec::buildBlockFrame(buf, id4, id5, command,
+                                                        reinterpret_cast<const quint8 *>(block.constData()),
+                                                        block.size()));
+    }
+    return frameOf(buf, FrameCodec::buildFrame1(buf, id4, id5, command, wireByte(toWire, value)));
+}
+
 QString InputColumn::cliKeyFor(int input) const
 {
     return QString::fromLatin1(cliKey).arg(input + 1);
@@ -318,12 +324,9 @@ const Domain &CliEntry::domain() const
     return column ? column->domain : global->domain;
 }
 
-void CliEntry::send(Vanto7356_workdata &link, const Value &value) const
+QByteArray CliEntry::frame(quint8 id4, quint8 id5, const Value &value) const
 {
-    if (column)
-        column->send(link, input, value);
-    else
-        global->send(link, value);
+    return column ? column->frame(id4, id5, input, value) : global->frame(id4, id5, value);
 }
 
 QVector<CliEntry> cliEntries()
@@ -348,6 +351,16 @@ const CliEntry *findCliEntry(const QString &key)
         if (e.key.compare(key, Qt::CaseInsensitive) == 0)
             return &e;
     return nullptr;
+}
+
+const CliEntry &entry(GlobalId id)
+{
+    return *findCliEntry(QString::fromLatin1(global(id).cliKey));
+}
+
+const CliEntry &entry(InputColumnId id, int input)
+{
+    return *findCliEntry(column(id).cliKeyFor(input));
 }
 
 QString unknownKeyText(const QString &key)
@@ -427,18 +440,13 @@ bool recordCarries(const QString &umdText)
     return true;
 }
 
-QVector<int> sendTextsBeyondRecord(Vanto7356_workdata &link, const SettingsRecord &record)
+QVector<int> textsBeyondRecord(const SettingsRecord &record)
 {
-    QVector<int> sent;
-    const InputColumn &text = column(InputColumnId::UmdText);
-    for (int i = 0; i < InputCount; ++i) {
-        const Value v = text.get(record, i);
-        if (recordCarries(v.text))
-            continue;
-        text.send(link, i, v);
-        sent << i;
-    }
-    return sent;
+    QVector<int> inputs;
+    for (int i = 0; i < InputCount; ++i)
+        if (!recordCarries(record.umd[size_t(i)].text))
+            inputs << i;
+    return inputs;
 }
 
 TextFault textFault(const QString &text, TextKind kind)

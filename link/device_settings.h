@@ -7,12 +7,11 @@
 #include <QStringList>
 #include <QVector>
 
-class Vanto7356_workdata;
-
 // Every device setting described once: its command-line key, its settings-file
-// key, its English items, its place in the settings record and how a single
-// change of it is sent. The window, the command line and the settings file
-// all work from these tables, so a setting is never spelled out twice.
+// key, its English items, its place in the settings record and the frame that
+// carries a single change of it. The window, the command line, the settings
+// file and the link all work from these tables, so a setting is never spelled
+// out twice. The tables are data: a frame is built here and sent by the link.
 namespace DeviceSettings {
 
 // One setting's value: a list index (-1 when nothing is selected) or a text.
@@ -83,11 +82,14 @@ struct InputColumn {
     int StatusSettings::*statusField;
     QString UmdSettings::*umdText;
     ValueCodes::Command command;
-    // Sends one change of this column for input 0..3 as the window does.
-    void (*send)(Vanto7356_workdata &link, int input, const Value &value);
+    // The list index to the byte the command carries; null: the index is the byte.
+    quint8 (*toWire)(int index);
     // A status report's byte to the list index the window shows; null: the byte is the index.
     int (*fromReport)(quint8 value);
 
+    // The frame of one change of this column for input 0..3, to the device
+    // with these identification bytes; the UMD text as UTF-16.
+    QByteArray frame(quint8 id4, quint8 id5, int input, const Value &value) const;
     QString cliKeyFor(int input) const;  // input 0..3
     QString fileKeyFor(int input) const; // input 0..3
     Value get(const SettingsRecord &record, int input) const;
@@ -104,7 +106,11 @@ struct GlobalSetting {
     Domain domain;
     int SettingsRecord::*field;   // null: not carried by the record the tool sends
     ValueCodes::Command command;
-    void (*send)(Vanto7356_workdata &link, const Value &value);
+    // The list index to the byte the command carries; null: the index is the byte.
+    quint8 (*toWire)(int index);
+
+    // The frame of one change of this setting; the name as Latin-1 with its closing zero.
+    QByteArray frame(quint8 id4, quint8 id5, const Value &value) const;
 };
 
 const QVector<InputColumn> &inputColumns();
@@ -137,13 +143,17 @@ struct CliEntry {
     int input = 0;
 
     const Domain &domain() const;
-    void send(Vanto7356_workdata &link, const Value &value) const;
+    // The frame that carries a change of this key.
+    QByteArray frame(quint8 id4, quint8 id5, const Value &value) const;
 };
 
 // Every command-line key: the global settings, then per overlay each input's keys.
 QVector<CliEntry> cliEntries();
 // The entry of a key typed in any letter case; null for no such key.
 const CliEntry *findCliEntry(const QString &key);
+// The entry of a global setting, or of a column's input 0..3.
+const CliEntry &entry(GlobalId id);
+const CliEntry &entry(InputColumnId id, int input);
 // "unknown key 'KEY'" with the nearest keys, or where to find them.
 QString unknownKeyText(const QString &key);
 // Every key with its values, as `qx7316ctl keys` prints them: KEY<TAB>VALUES
@@ -164,10 +174,10 @@ QByteArray umdTextBytes(const QString &text);
 // one Latin-1 byte per character, "?" for any other.
 bool recordCarries(const QString &umdText);
 
-// After a whole-settings record has gone out: the UMD text command for each
-// text the record could not carry, so that the device ends with the real
-// text. Returns the inputs (0..3) sent so.
-QVector<int> sendTextsBeyondRecord(Vanto7356_workdata &link, const SettingsRecord &record);
+// The inputs (0..3) whose UMD text the record cannot carry: after a
+// whole-settings record each of them goes out as a UMD text command, so that
+// the device ends with the real text.
+QVector<int> textsBeyondRecord(const SettingsRecord &record);
 
 // The two texts the user types for the device, and what keeps one from
 // going to the device as it is.

@@ -39,27 +39,6 @@ QString shownText(const CliEntry &e, const Value &v)
     return d.inRange(v.index) ? d.show(v) : QStringLiteral("(none)");
 }
 
-QStringList keysChangedBy(const QByteArray &frame)
-{
-    QStringList keys;
-    if (frame.size() < 20)
-        return keys;
-    const quint8 code = quint8(frame.at(16));
-    const int input = frame.size() > 17 ? quint8(frame.at(17)) : -1;
-    for (const CliEntry &e : DeviceSettings::cliEntries()) {
-        if (code == ValueCodes::WholeRecord) {
-            if (e.column || e.global->field)
-                keys << e.key;
-        } else if (e.column) {
-            if (e.column->command == code && e.input == input)
-                keys << e.key;
-        } else if (e.global->command == code) {
-            keys << e.key;
-        }
-    }
-    return keys;
-}
-
 bool inRecord(const CliEntry &e)
 {
     return e.column || e.global->field;

@@ -24,11 +24,6 @@ bool sameValue(const DeviceSettings::CliEntry &entry, const DeviceSettings::Valu
 // "(none)" for a list without selection.
 QString shownText(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value);
 
-// The keys (CliEntry::key) a command frame the tool sent changes; every
-// key of the settings record for the whole-settings command, none for a
-// read-all, a preset or the network command.
-QStringList keysChangedBy(const QByteArray &frame);
-
 // True for the keys a settings record carries (not the name, not the audio source).
 bool inRecord(const DeviceSettings::CliEntry &entry);
 // A key's value in a record (for a key inRecord).

@@ -1,5 +1,6 @@
 #include "vanto7356_workdata.h"
 
+#include "device_state.h"
 #include "link_logging.h"
 #include "settings_record.h"
 #include "port_sharing.h"
@@ -125,10 +126,19 @@ Vanto7356_workdata::Vanto7356_workdata(QObject *parent)
     : FourScren(parent), socket(new QUdpSocket(this)), readMore(new QTimer(this)),
       replyWatch(new QTimer(this)), readMoreDevice(new QTimer(this))
 {
+    qRegisterMetaType<StatusReport>();
+    qRegisterMetaType<DeviceSettings::CliEntry>();
+    qRegisterMetaType<DeviceSettings::Value>();
     bindDataPort();
     shareOrJoin();
+    // Every report is decoded here once, also one a test emits itself.
+    connect(this, &Vanto7356_workdata::on_signals_7356Data, this, &Vanto7356_workdata::decodeReport);
+    connect(this, &Vanto7356_workdata::reportFrom, this, [this](quint32 address, const QByteArray &frame) {
+        if (const std::optional<StatusReport> report = StatusReport::fromFrame(frame))
+            emit statusReportFrom(address, *report);
+    });
     replyWatch->setSingleShot(true);
-    replyWatch->setInterval(ReplyTimeoutMs);
+    replyWatch->setInterval(replyMs);
     connect(replyWatch, &QTimer::timeout, this, &Vanto7356_workdata::replyOverdue);
     connect(socket, &QUdpSocket::readyRead, this, &Vanto7356_workdata::ReceiveData);
     // As in the scanner: a timer, so that it runs after the socket
@@ -190,6 +200,18 @@ void Vanto7356_workdata::bindDataPort()
         qCWarning(lcLink).noquote() << "port" << DevicePort << "is held by another copy of this tool whose lock is "
                                     << "in another runtime folder (not" << instanceLockPath()
                                     << "): reports go there, not here";
+}
+
+void Vanto7356_workdata::setReplyTimeout(int ms)
+{
+    replyMs = ms;
+    replyWatch->setInterval(ms);
+}
+
+void Vanto7356_workdata::decodeReport(const QByteArray &frame)
+{
+    if (const std::optional<StatusReport> report = StatusReport::fromFrame(frame))
+        emit statusReport(*report);
 }
 
 void Vanto7356_workdata::replyOverdue()
@@ -279,31 +301,65 @@ void Vanto7356_workdata::openDeviceSocket()
 #endif
 }
 
-void Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *label)
+bool Vanto7356_workdata::send(const quint8 *buf, quint16 length, const char *label)
 {
-    if (length == 0)
-        return;
+    return send(QByteArray(reinterpret_cast<const char *>(buf), length), label);
+}
+
+bool Vanto7356_workdata::send(const QByteArray &frame, const char *label)
+{
+    if (frame.isEmpty())
+        return false;
     // Until a device is chosen there is nowhere to send to. Qt would send to
     // the unspecified address, which the system delivers to this very host.
     const QHostAddress destination(devAddress);
     if (destination.isNull())
-        return;
+        return false;
     // Without port 7000 the device's answer could not be heard: a command
     // would change it unseen.
     if (!hearsReports())
-        return;
-    const QByteArray frame(reinterpret_cast<const char *>(buf), length);
+        return false;
     if (writeFrame(frame, destination) < 0) {
         const QString why = port == PortState::Relayed ? QStringLiteral("the program that shares the port has ended")
                                                        : sendFailure(*socket);
         qCWarning(lcLink).noquote() << QString::fromUtf8(label) << "send to"
                                     << QStringLiteral("%1:%2").arg(destination.toString()).arg(DevicePort)
                                     << "failed:" << why;
-        return;
+        return false;
     }
     qCDebug(lcLink) << QString::fromUtf8(label) << frame.toHex(' ');
     if (quint8(frame.at(16)) != ReadAll)
         emit commandSent(frame);
+    return true;
+}
+
+void Vanto7356_workdata::sendSetting(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value,
+                                     const char *label)
+{
+    if (send(entry.frame(devId[0], devId[1], value), label))
+        emit settingSent(entry, value);
+}
+
+void Vanto7356_workdata::send_setting(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value)
+{
+    sendSetting(entry, value, entry.key.toUtf8().constData());
+}
+
+void Vanto7356_workdata::send_record(const SettingsRecord &record)
+{
+    const QByteArray bytes = record.encode();
+    quint8 buf[RecordScratchSize] = {};
+    if (!send(buf, BuildBlockFrame(buf, devId[0], devId[1], WholeRecord,
+                                   reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size(),
+                                   RecordScratchSize),
+              "恢复出厂设置或加载当前文件设置senbuf的数据"))
+        return;
+    for (const DeviceSettings::CliEntry &e : DeviceSettings::cliEntries())
+        if (DeviceState::inRecord(e))
+            emit settingSent(e, DeviceState::recordValue(e, record));
+    for (const int i : DeviceSettings::textsBeyondRecord(record))
+        send_setting(DeviceSettings::entry(DeviceSettings::InputColumnId::UmdText, i),
+                     DeviceSettings::column(DeviceSettings::InputColumnId::UmdText).get(record, i));
 }
 
 void Vanto7356_workdata::send1(quint8 code, int p1, const char *label)
@@ -312,16 +368,26 @@ void Vanto7356_workdata::send1(quint8 code, int p1, const char *label)
     send(buf, BuildFrame1(buf, devId[0], devId[1], code, p1), label);
 }
 
-void Vanto7356_workdata::send2(quint8 code, int p1, int p2, const char *label)
+bool Vanto7356_workdata::sendBlock(quint8 code, const quint8 *block, int n, const char *label)
 {
     quint8 buf[ScratchSize] = {};
-    send(buf, BuildFrame2(buf, devId[0], devId[1], code, p1, p2), label);
+    return send(buf, BuildBlockFrame(buf, devId[0], devId[1], code, block, n), label);
 }
 
-void Vanto7356_workdata::sendBlock(quint8 code, const quint8 *block, int n, const char *label)
+namespace {
+
+// Also for an input byte past the four inputs, which the link sends as given.
+DeviceSettings::CliEntry columnEntry(DeviceSettings::InputColumnId id, int input)
 {
-    quint8 buf[ScratchSize] = {};
-    send(buf, BuildBlockFrame(buf, devId[0], devId[1], code, block, n), label);
+    const DeviceSettings::InputColumn &c = DeviceSettings::column(id);
+    return DeviceSettings::CliEntry{c.cliKeyFor(input), nullptr, &c, input};
+}
+
+} // namespace
+
+void Vanto7356_workdata::sendColumn(DeviceSettings::InputColumnId id, quint8 input, quint8 value, const char *label)
+{
+    sendSetting(columnEntry(id, input), DeviceSettings::Value{value, QString()}, label);
 }
 
 void Vanto7356_workdata::send_read_all()
@@ -335,84 +401,99 @@ void Vanto7356_workdata::send_read_all()
 
 void Vanto7356_workdata::send_custom_name(const quint8 *name, int count)
 {
-    sendBlock(CustomName, name, count, "修改自定义名字senbuf的数据");
+    // The block as given (the tests send odd ones); the name is what precedes its zero.
+    if (sendBlock(CustomName, name, count, "修改自定义名字senbuf的数据")) {
+        const char *text = reinterpret_cast<const char *>(name);
+        emit settingSent(DeviceSettings::entry(DeviceSettings::GlobalId::Name),
+                         DeviceSettings::Value{0, QString::fromLatin1(text, int(qstrnlen(text, uint(count))))});
+    }
 }
 
 void Vanto7356_workdata::send_output_format(quint8 value)
 {
-    send1(OutputFormat, value, "修改分辨率senbuf的数据");
+    sendSetting(DeviceSettings::entry(DeviceSettings::GlobalId::OutputFormat), DeviceSettings::Value{value, QString()},
+                "修改分辨率senbuf的数据");
 }
 
 void Vanto7356_workdata::send_border_color(quint8 value)
 {
-    send1(BorderColor, value, "修改边框颜色senbuf的数据");
+    sendSetting(DeviceSettings::entry(DeviceSettings::GlobalId::BorderColor), DeviceSettings::Value{value, QString()},
+                "修改边框颜色senbuf的数据");
 }
 
 void Vanto7356_workdata::send_layout_mode(quint8 value)
 {
-    send1(LayoutMode, value, "修改显示模式列表senbuf的数据");
+    sendSetting(DeviceSettings::entry(DeviceSettings::GlobalId::Layout), DeviceSettings::Value{value, QString()},
+                "修改显示模式列表senbuf的数据");
 }
 
 void Vanto7356_workdata::send_umd_enable(quint8 input, quint8 value)
 {
-    send2(UmdEnable, input, value, "修改UMD字符开关senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::UmdEnable, input, value, "修改UMD字符开关senbuf的数据");
 }
 
 void Vanto7356_workdata::send_umd_position(quint8 input, quint8 value)
 {
-    send2(UmdPosition, input, value, "修改UMD字符位置senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::UmdPosition, input, value, "修改UMD字符位置senbuf的数据");
 }
 
 void Vanto7356_workdata::send_umd_text_color(quint8 input, quint8 value)
 {
-    send2(UmdTextColor, input, value, "修改UMD字符文本颜色senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::UmdTextColor, input, value, "修改UMD字符文本颜色senbuf的数据");
 }
 
 void Vanto7356_workdata::send_umd_background_color(quint8 input, quint8 value)
 {
-    send2(UmdBackgroundColor, input, value, "修改UMD字符文本背景颜色senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::UmdBackgroundColor, input, value, "修改UMD字符文本背景颜色senbuf的数据");
 }
 
 void Vanto7356_workdata::send_umd_text(quint8 input, const quint8 *utf16, int count)
 {
+    // The bytes as given (the tests send odd ones); the text is their UTF-16 units.
     quint8 buf[ScratchSize] = {};
-    send(buf, BuildFrame1Block(buf, devId[0], devId[1], UmdText, input, utf16, count),
-         "修改UMD字符文字senbuf的数据");
+    if (!send(buf, BuildFrame1Block(buf, devId[0], devId[1], UmdText, input, utf16, count),
+              "修改UMD字符文字senbuf的数据"))
+        return;
+    QString text;
+    for (int i = 0; i + 1 < count; i += 2)
+        text += QChar(ushort(utf16[i] | (utf16[i + 1] << 8)));
+    emit settingSent(columnEntry(DeviceSettings::InputColumnId::UmdText, input), DeviceSettings::Value{0, text});
 }
 
 void Vanto7356_workdata::send_meter_enable(quint8 input, quint8 value)
 {
-    send2(MeterEnable, input, value, "修改音频柱开关senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::MeterEnable, input, value, "修改音频柱开关senbuf的数据");
 }
 
 void Vanto7356_workdata::send_meter_position(quint8 input, quint8 listIndex)
 {
-    send2(MeterPosition, input, meterPositionToWire(listIndex), "修改音频柱位置senbuf的数据");
+    // The table turns the list index into the code the command carries.
+    sendColumn(DeviceSettings::InputColumnId::MeterPosition, input, listIndex, "修改音频柱位置senbuf的数据");
 }
 
 void Vanto7356_workdata::send_meter_channel(quint8 input, quint8 value)
 {
-    send2(MeterChannel, input, value, "修改音频柱通道senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::MeterChannel, input, value, "修改音频柱通道senbuf的数据");
 }
 
 void Vanto7356_workdata::send_status_enable(quint8 input, quint8 value)
 {
-    send2(StatusEnable, input, value, "修改OSD源状态开关senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::StatusEnable, input, value, "修改OSD源状态开关senbuf的数据");
 }
 
 void Vanto7356_workdata::send_status_text_color(quint8 input, quint8 value)
 {
-    send2(StatusTextColor, input, value, "修改OSD源状态文本颜色senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::StatusTextColor, input, value, "修改OSD源状态文本颜色senbuf的数据");
 }
 
 void Vanto7356_workdata::send_status_background_color(quint8 input, quint8 value)
 {
-    send2(StatusBackgroundColor, input, value, "修改OSD源状态背景颜色senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::StatusBackgroundColor, input, value, "修改OSD源状态背景颜色senbuf的数据");
 }
 
 void Vanto7356_workdata::send_status_position(quint8 input, quint8 value)
 {
-    send2(StatusPosition, input, value, "修改OSD源状态位置senbuf的数据");
+    sendColumn(DeviceSettings::InputColumnId::StatusPosition, input, value, "修改OSD源状态位置senbuf的数据");
 }
 
 void Vanto7356_workdata::send_save_to_custom(quint8 slot)
@@ -422,12 +503,14 @@ void Vanto7356_workdata::send_save_to_custom(quint8 slot)
 
 void Vanto7356_workdata::send_border_enable(quint8 value)
 {
-    send1(BorderEnable, value, "修改边框开关senbuf的数据");
+    sendSetting(DeviceSettings::entry(DeviceSettings::GlobalId::BorderEnable), DeviceSettings::Value{value, QString()},
+                "修改边框开关senbuf的数据");
 }
 
 void Vanto7356_workdata::send_character_size(quint8 value)
 {
-    send1(CharacterSize, value, "设置输出的字体大小senbuf的数据");
+    sendSetting(DeviceSettings::entry(DeviceSettings::GlobalId::CharacterSize), DeviceSettings::Value{value, QString()},
+                "设置输出的字体大小senbuf的数据");
 }
 
 void Vanto7356_workdata::send_settings_record(const quint8 *record, int length)
@@ -444,7 +527,9 @@ void Vanto7356_workdata::send_network_address(const quint8 *block, int length)
 
 void Vanto7356_workdata::send_audio_source(quint8 source)
 {
-    send1(AudioSource, source, "切换窗口输出音频源senbuf的数据");
+    // Given as it travels; the table keeps the list index.
+    sendSetting(DeviceSettings::entry(DeviceSettings::GlobalId::AudioSource),
+                DeviceSettings::Value{audioSourceFromReport(source), QString()}, "切换窗口输出音频源senbuf的数据");
 }
 
 void Vanto7356_workdata::ReceiveData()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "device_settings.h"
 #include "fourscren.h"
+#include "settings_record.h"
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 
 class QTimer;
@@ -18,7 +21,7 @@ class Vanto7356_workdata : public FourScren
 
 public:
     static constexpr int RecordScratchSize = 255;
-    // A read-all without a report for this long means the device is silent.
+    // By default, a read-all without a report for this long means the device is silent.
     static constexpr int ReplyTimeoutMs = 2000;
 
     // What the data socket could make of port 7000.
@@ -57,6 +60,18 @@ public:
     // user's runtime folder. Empty when there is no usable runtime folder.
     static QString instanceLockPath();
 
+    // How long a read-all waits for its report before the device counts as
+    // silent (ReplyTimeoutMs unless a test shortens it); from the next read-all on.
+    void setReplyTimeout(int ms);
+    int replyTimeout() const { return replyMs; }
+
+    // One setting's change, its frame built by the settings table. It leaves
+    // with its key and value: commandSent, then settingSent.
+    void send_setting(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value);
+    // The whole-settings record, then each UMD text it cannot carry; settingSent
+    // for every key the record carries.
+    void send_record(const SettingsRecord &record);
+
     void send_read_all();
     void send_custom_name(const quint8 *name, int count);
     void send_output_format(quint8 value);
@@ -88,22 +103,33 @@ signals:
     // False when a read-all went unanswered for ReplyTimeoutMs; true with
     // the next report after that.
     void deviceAnswering(bool answering);
+    // The same report decoded, once, for everyone who needs its fields.
+    void statusReport(const StatusReport &report);
     // Every frame but a read-all, once it left for the device.
     void commandSent(const QByteArray &frame);
+    // A setting's change that left, by its key and the value sent: the
+    // typed companion of commandSent for the frames of the settings table.
+    void settingSent(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value);
     // The newest status report of a watched device in each batch.
     void reportFrom(quint32 address, const QByteArray &frame);
     // portState() has changed (another copy has ended, or its relay has).
     void portStateChanged();
+    // The same, decoded.
+    void statusReportFrom(quint32 address, const StatusReport &report);
 
 private slots:
     void ReceiveData();
     void ReceiveDeviceData();
 
 private:
-    void send(const quint8 *buf, quint16 length, const char *label);
+    bool send(const QByteArray &frame, const char *label);
+    bool send(const quint8 *buf, quint16 length, const char *label);
     void send1(quint8 code, int p1, const char *label);
-    void send2(quint8 code, int p1, int p2, const char *label);
-    void sendBlock(quint8 code, const quint8 *block, int n, const char *label);
+    bool sendBlock(quint8 code, const quint8 *block, int n, const char *label);
+    void sendColumn(DeviceSettings::InputColumnId id, quint8 input, quint8 value, const char *label);
+    void sendSetting(const DeviceSettings::CliEntry &entry, const DeviceSettings::Value &value,
+                     const char *label);
+    void decodeReport(const QByteArray &frame);
     void bindDataPort();
     void openDeviceSocket();
     void readReports(QUdpSocket *from, QTimer *again);
@@ -133,9 +159,14 @@ private:
     QTimer *replyWatch; // runs from a read-all until a report comes
     QTimer *readMoreDevice; // the same for the device's own socket
     bool silent = false;
+    int replyMs = ReplyTimeoutMs;
     PortState port = PortState::Bound;
     bool holdsLock = false;
     ReportRelayServer *relayServer = nullptr; // while this object holds the port for the process
     ReportRelayClient *relayClient = nullptr; // while the port is Relayed
     QTimer *retake = nullptr;                 // while another copy holds the port
 };
+
+Q_DECLARE_METATYPE(StatusReport)
+Q_DECLARE_METATYPE(DeviceSettings::CliEntry)
+Q_DECLARE_METATYPE(DeviceSettings::Value)

@@ -8,9 +8,14 @@
 # network.
 # With the dissector given (and tshark present) the whole exchange is
 # captured and every frame qx7316ctl sent must decode cleanly.
-# Usage: ctl_fleet.sh QX7316CTL SIMULATOR [DISSECTOR.lua]
+# PART (default all) runs one group of checks in namespaces of its own, so
+# that CTest runs the groups side by side: "devices" (inventory to check,
+# with the capture), "watch", "json" (the JSON table and a fleet of three).
+# Usage: ctl_fleet.sh QX7316CTL SIMULATOR [DISSECTOR.lua|""] [PART]
 set -euo pipefail
-ctl="$1"; sim="$2"; lua="${3:-}"
+ctl="$1"; sim="$2"; lua="${3:-}"; part="${4:-all}"
+# wants PART: this run checks PART
+wants() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 
 if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! command -v nsenter >/dev/null; then
     echo "needs root, ip and nsenter: skipped"; exit 77
@@ -41,7 +46,7 @@ done
 in_devices ip link set qxdev1 up
 
 capture_pid=""
-if [ -n "$lua" ] && command -v tshark >/dev/null; then
+if [ -n "$lua" ] && wants devices && command -v tshark >/dev/null; then
     timeout 280 tshark -n -i qxhost1 -f "udp port 7000 or udp port 7001" -w "$work/capture.pcapng" 2>"$work/capture.log" &
     capture_pid=$!
     for _ in $(seq 100); do
@@ -57,11 +62,14 @@ start_sim() { local address="$1"; shift
 }
 start_sim 10.66.1.10 --name CAM_A
 start_sim 10.66.1.11 --name CAM_B
-start_sim 10.66.1.12 --name 'Wall/3'
+start_sim 10.66.1.12 --name 'Wall/3'; wall3=$!
 start_sim 10.66.1.13 --name Odd --ignore-commands
 start_sim 10.66.1.14 --name Mute --mute
 
 failures=0
+# A scan listens for its whole timeout: here, where every device answers
+# within milliseconds, a shorter one than the default 1.5 s.
+scan="--timeout 600"
 # run CODE ARGS...: runs qx7316ctl, which must exit with CODE
 run() { local want="$1"; shift
     set +e; "$ctl" "$@" >"$work/out" 2>"$work/err"; got=$?; set -e
@@ -86,8 +94,9 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
+if wants devices; then
 echo "# inventory: every device a scan finds, in address order"
-run 0 inventory --all
+run 0 inventory --all $scan
 says "$work/out" "CAM_A   10.66.1.10  Ver 1.2.3.4  1080p60"
 [ "$(sed -n 2p "$work/out" | awk '{print $2}')" = 10.66.1.10 ] && [ "$(sed -n 5p "$work/out" | awk '{print $2}')" = 10.66.1.13 ] \
     || { echo "FAIL: inventory order"; cat "$work/out"; failures=$((failures + 1)); }
@@ -95,17 +104,17 @@ run 3 inventory 10.66.1.11 10.66.1.20 --csv --timeout 500
 says "$work/out" "name,address,firmware,output.format,layout,answered"
 says "$work/out" "CAM_B,10.66.1.11,Ver 1.2.3.4,1080p60,"
 says "$work/out" ",10.66.1.20,,,,no"
-run 0 inventory 10.66.1.12 CAM_A --json
+run 0 inventory 10.66.1.12 CAM_A --json $scan
 says "$work/out" '"name": "Wall/3"'
 says "$work/out" '"answered": true'
 
 echo "# changes with --all need --yes: without it the devices are listed and nothing is sent"
 before=$(commands 10.66.1.10)
-run 2 set --all layout=3
+run 2 set --all layout=3 $scan
 says "$work/out" "10.66.1.12	Wall/3"
 says "$work/err" "add --yes to go ahead (nothing sent)"
-run 2 defaults --all
-run 2 preset --all save 1
+run 2 defaults --all $scan
+run 2 preset --all save 1 $scan
 [ "$(commands 10.66.1.10)" = "$before" ] || { echo "FAIL: a refused --all call sent a command"; failures=$((failures + 1)); }
 
 echo "# one bad DEVICE refuses the whole call"
@@ -114,7 +123,7 @@ run 2 set 10.66.1.10 10.66.1 layout=3
 [ "$(commands 10.66.1.10)" = "$before" ] || { echo "FAIL: a refused call sent a command"; failures=$((failures + 1)); }
 
 echo "# side by side: the worst result is the exit code, each device has its line"
-run 4 set --all --yes umd.1.text=Cam1
+run 4 set --all --yes umd.1.text=Cam1 $scan
 says "$work/out" "10.66.1.10	CAM_A	ok"
 says "$work/out" "10.66.1.13	Odd	differs	umd.1.text: sent \"Cam1\", the device reports \"SDI 1\""
 run 3 set 10.66.1.20 CAM_B layout=4 --timeout 800
@@ -130,7 +139,7 @@ run 3 show 10.66.1.10 NoSuchName --timeout 500
 says "$work/err" "no device named 'NoSuchName' answered"
 
 echo "# backup --all: one file per device, named safely, with the device's identity"
-run 0 backup --all "$work/backups"
+run 0 backup --all "$work/backups" $scan
 for f in CAM_A_10.66.1.10.ini CAM_B_10.66.1.11.ini Wall_3_10.66.1.12.ini Odd_10.66.1.13.ini; do
     [ -f "$work/backups/$f" ] || { echo "FAIL: no $f"; ls "$work/backups"; failures=$((failures + 1)); }
 done
@@ -159,7 +168,7 @@ run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.10
 says "$work/out" "nothing to send"
 run 0 defaults 10.66.1.12
 run 0 apply "$work/backups/CAM_A_10.66.1.10.ini" 10.66.1.12 --no-verify
-run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" --all --yes --address 10.66.1.10 --address 10.66.1.11 --address 10.66.1.12
+run 0 apply "$work/backups/CAM_B_10.66.1.11.ini" --all --yes --address 10.66.1.10 --address 10.66.1.11 --address 10.66.1.12 $scan
 says "$work/out" "10.66.1.11	CAM_B	ok	nothing to send"
 run 4 apply "$work/backups/CAM_B_10.66.1.11.ini" 10.66.1.13
 says "$work/err" "layout: sent input1-left-three-right, the device reports quad"
@@ -177,7 +186,7 @@ echo "# restore and defaults on several devices"
 run 0 restore 10.66.1.10 10.66.1.11 "$work/backups/Wall_3_10.66.1.12.ini"
 run 0 defaults 10.66.1.10 10.66.1.11
 run 0 set 10.66.1.10 name=CAM_A1
-run 0 preset 10.66.1.10 CAM_B save 2
+run 0 preset 10.66.1.10 CAM_B save 2 $scan
 says "$work/sim-10.66.1.11.log" "save to preset 2"
 
 echo "# check: one line for a monitoring system"
@@ -190,11 +199,14 @@ says "$work/out" "QX7316 CRITICAL - not answering: 10.66.1.20"
 run 3 check 10.66.1.10 --file "$work/bad.ini"
 says "$work/out" "QX7316 UNKNOWN"
 
+fi
+
+if wants watch; then
 echo "# watch: not answering, answering again, and what changed meanwhile"
 set +e
 "$ctl" watch 10.66.1.12 10.66.1.20 --interval 0.5 --count 8 --timeout 300 >"$work/watch" 2>&1 & watcher=$!
 sleep 1
-kill "$(pgrep -f -- "--bind 10.66.1.12 --name Wall/3" | head -1)"
+kill "$wall3" # by its own id: the other groups run copies of it
 sleep 1.2
 start_sim 10.66.1.12 --name Wall4
 wait "$watcher"; got=$?
@@ -214,6 +226,11 @@ set +e; wait "$watcher"; got=$?; set -e
 [ "$got" -eq 0 ] || { echo "FAIL: watch after Ctrl-C exit $got"; failures=$((failures + 1)); }
 says "$work/watch" '"event":"answering"'
 
+fi
+
+if wants json; then
+# The file the table applies and restores: a device's own backup.
+[ -f "$work/backups/CAM_B_10.66.1.11.ini" ] || { mkdir -p "$work/backups"; run 0 backup 10.66.1.11 "$work/backups/CAM_B_10.66.1.11.ini"; }
 echo "# --json: every device named has its object, in order; the silent one has result no-answer and nothing read"
 # every_device FILE WHAT: FILE's objects (an array, or one per line) are those of 10.66.1.11, 10.66.1.14 and
 # 10.66.1.10 in that order; only 10.66.1.14 has no-answer, with a null name and nothing read.
@@ -261,10 +278,10 @@ for _ in $(seq 50); do
     [ "$(grep -c "listening on" "$work/fleet.log")" -eq 3 ] && break
     sleep 0.1
 done
-run 0 inventory --all --csv
+run 0 inventory --all --csv $scan
 for n in 1 2 3; do says "$work/out" "Truck_0$n,10.66.1.3$((n - 1)),Ver 1.2.3.4"; done
 run 0 backup 10.66.1.30 10.66.1.31 10.66.1.32 "$work/trucks"
-run 0 set Truck_02 layout=input2-full
+run 0 set Truck_02 layout=input2-full $scan
 run 1 diff 10.66.1.30 10.66.1.31 10.66.1.32 "$work/trucks/Truck_01_10.66.1.30.ini"
 [ "$(cat "$work/out")" = "10.66.1.31	layout	input2-full	quad" ] || { echo "FAIL: only Truck_02 differs"; cat "$work/out"; failures=$((failures + 1)); }
 [ "$(ls "$work/trucks" | wc -l)" -eq 3 ] || { echo "FAIL: three backups expected"; ls "$work/trucks"; failures=$((failures + 1)); }
@@ -276,6 +293,8 @@ says "$work/out" "'=1+1,10.66.1.32,"
 run 0 backup 10.66.1.32 "$work/trucks"
 says "$work/out" "$work/trucks/_1_1_10.66.1.32.ini"
 
+fi
+
 if [ -n "$capture_pid" ]; then
     echo "# the dissector decodes every frame qx7316ctl sent"
     sleep 0.5
@@ -286,14 +305,15 @@ if [ -n "$capture_pid" ]; then
         echo "FAIL: the dissector stumbled"; grep -iE "lua error|malformed|dissector bug" "$work/decoded.txt" "$work/decode.err" | head
         failures=$((failures + 1))
     fi
-    for filter in 'udp && !qx7316' 'qx7316.checksum.bad || qx7316.terminator.bad || qx7316.truncated.expert || qx7316.junk'; do
-        [ -z "$(decode -Y "$filter")" ] && echo "ok: no packet matches $filter" \
-            || { echo "FAIL: packets match $filter"; failures=$((failures + 1)); }
-    done
+    # One pass over the capture per question: tshark takes long to start.
+    filter='(udp && !qx7316) || qx7316.checksum.bad || qx7316.terminator.bad || qx7316.truncated.expert || qx7316.junk'
+    [ -z "$(decode -Y "$filter")" ] && echo "ok: no packet matches $filter" \
+        || { echo "FAIL: packets match $filter"; failures=$((failures + 1)); }
     # Each kind of frame the calls above sent.
+    decode -Y "qx7316 && ip.src == 10.66.1.1" -T fields -e qx7316.code | tr ',' '\n' >"$work/codes.txt"
     for code in 0x90 0x91 0x94 0x99 0xa3 0xa6; do
-        [ -n "$(decode -Y "qx7316.code == $code && ip.src == 10.66.1.1")" ] && echo "ok: command $code decoded" \
-            || { echo "FAIL: no command $code decoded"; failures=$((failures + 1)); }
+        grep -qiE "^0x0*${code#0x}$" "$work/codes.txt" && echo "ok: command $code decoded" \
+            || { echo "FAIL: no command $code decoded"; sort -u "$work/codes.txt"; failures=$((failures + 1)); }
     done
 fi
 

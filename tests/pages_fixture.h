@@ -50,6 +50,11 @@ inline const QHostAddress SecondDeviceAddress{QStringLiteral("127.0.0.3")};
 inline const QHostAddress ToolAddress{QStringLiteral("127.0.0.1")};
 constexpr quint16 Port = 7000;
 constexpr int WaitMs = 5000;  // generous: only reached when something is wrong
+// How long a scan listens with the simulator: it answers from this very
+// process at once, and tests wait for a scan's end. (The fake device's
+// answer waits for the test, which may be slow on a loaded machine: its
+// bench keeps the product's window.)
+constexpr int ScanAnswerMs = 500;
 
 // ---------------------------------------------------------------- waiting
 
@@ -394,6 +399,7 @@ public:
         : sim(options), reports(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data)
     {
         w.scanner()->setScanTargets({DeviceAddress});
+        w.scanner()->setAnswerWindow(ScanAnswerMs);
         w.setConfirmActions(false); // the questions have tests of their own
         w.setPollInterval(0);       // so is the polling,
         w.setReadBack(false);       // and the read-back, which adds read-alls

@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QMetaMethod>
+#include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QTest>
@@ -235,6 +237,38 @@ inline StatusReport factoryReport()
         r.record.status[size_t(i)] = StatusSettings{1, 0, 7, 15};
     }
     return r;
+}
+
+// Runs the test object's functions; with QX_TEST_SHARD="I/N" in the
+// environment only every N-th of them, from the I-th (counting from 0), so
+// that CTest can run one long program as N side by side. Each function
+// runs with all its rows.
+inline int runShard(QObject &test, int argc, char **argv)
+{
+    const QList<QByteArray> shard = qgetenv("QX_TEST_SHARD").split('/');
+    if (shard.size() != 2 || shard.at(1).toInt() < 1)
+        return QTest::qExec(&test, argc, argv);
+    const int index = shard.at(0).toInt();
+    const int count = shard.at(1).toInt();
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QMetaObject *meta = test.metaObject();
+    const QByteArrayList fixtures{"initTestCase", "cleanupTestCase", "init", "cleanup"};
+    int n = 0;
+    bool any = false;
+    for (int m = meta->methodOffset(); m < meta->methodCount(); ++m) {
+        const QMetaMethod method = meta->method(m);
+        const QByteArray name = method.name();
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
+            || method.parameterCount() != 0 || name.endsWith("_data") || fixtures.contains(name))
+            continue;
+        if (n++ % count == index) {
+            args << QString::fromLatin1(name);
+            any = true;
+        }
+    }
+    return any ? QTest::qExec(&test, args) : 0;
 }
 
 } // namespace TestSupport

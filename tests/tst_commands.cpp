@@ -1,12 +1,15 @@
 // Every command sender of the data object, through a real UDP socket on
 // loopback: a plain socket on 127.0.0.2 port 7000 stands in for the device.
 
+#include "device_settings.h"
+#include "device_state.h"
 #include "fourscren.h"
 #include "port_sharing.h"
 #include "test_support.h"
 #include "settings_record.h"
 #include "vanto7356_workdata.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -92,6 +95,10 @@ private slots:
     void blockLimits();
     void nothingWithoutDevice();
     void followsTheSelection();
+    void tableFramesWithoutALink();
+    void changeLeavesWithKeyAndValue_data();
+    void changeLeavesWithKeyAndValue();
+    void recordLeavesWithEveryKey();
 
 private:
     std::unique_ptr<QUdpSocket> bindDevice(const char *address);
@@ -295,6 +302,141 @@ void TestCommands::followsTheSelection()
     QCOMPARE(d.bytes, ReadAllFrame); // the first and only one here
     QVERIFY(!device->hasPendingDatagrams());
     QVERIFY(!other->hasPendingDatagrams());
+}
+
+// Every key's frame comes from the settings table alone, with no link object
+// anywhere, and is byte for byte the frame the link's senders always sent:
+// the key's command, the input for a column, then the value as it travels.
+void TestCommands::tableFramesWithoutALink()
+{
+    using namespace DeviceSettings;
+    const QVector<CliEntry> entries = cliEntries();
+    QCOMPARE(entries.size(), 7 + 4 * 12);
+    for (const CliEntry &e : entries) {
+        const Domain &d = e.domain();
+        // The last item of a list: the value that differs most from its index
+        // where a list travels as another number.
+        const Value value = d.isText() ? Value{0, e.column ? QString::fromUtf8("Cam \xc3\xa9\xe4\xb8\xad") : QStringLiteral("Studio")}
+                                       : Value{d.count - 1, QString()};
+        QByteArray payload;
+        if (e.column)
+            payload += char(e.input);
+        if (e.key == QLatin1String("name"))
+            payload += QByteArray("Studio", 7); // with its closing zero
+        else if (d.isText())
+            payload += utf16Bytes(value.text);
+        else if (e.key.startsWith(QLatin1String("meter.")) && e.key.endsWith(QLatin1String(".position")))
+            payload += char(2); // Right goes out as 2
+        else if (e.key == QLatin1String("audio.source"))
+            payload += char(value.index + 1); // the input number
+        else
+            payload += char(value.index);
+        const quint8 code = e.column ? e.column->command : e.global->command;
+        QVERIFY2(e.frame(0xA3, 0xFF, value) == expectFrame(code, payload), qPrintable(e.key));
+    }
+    // Two of them spelled out, as a device receives them.
+    QCOMPARE(entry(GlobalId::OutputFormat).frame(0xA3, 0xFF, Value{1, QString()}).toHex(' '),
+             hx("a5 6c 15 00 a3 ff 01 00 00 00 00 00 00 00 00 00 92 01 5c 03 ae").toHex(' '));
+    QCOMPARE(entry(InputColumnId::MeterPosition, 0).frame(0xA3, 0xFF, Value{1, QString()}).toHex(' '),
+             hx("a5 6c 16 00 a3 ff 01 00 00 00 00 00 00 00 00 00 9b 00 02 67 03 ae").toHex(' '));
+}
+
+void TestCommands::changeLeavesWithKeyAndValue_data()
+{
+    QTest::addColumn<Sender>("send");
+    QTest::addColumn<QStringList>("keys");   // settingSent, in order
+    QTest::addColumn<QStringList>("values"); // each as shown: the list index, or the text
+    QTest::addColumn<int>("commands");       // frames that left
+
+    using W = Vanto7356_workdata;
+    using namespace DeviceSettings;
+    QTest::newRow("a key and a value") << Sender([](W &w) { w.send_setting(entry(InputColumnId::UmdTextColor, 1), Value{6, QString()}); })
+        << QStringList{"umd.2.text.color"} << QStringList{"6"} << 1;
+    QTest::newRow("a text") << Sender([](W &w) { w.send_setting(entry(InputColumnId::UmdText, 3), Value{0, QStringLiteral("Cam 4")}); })
+        << QStringList{"umd.4.text"} << QStringList{"Cam 4"} << 1;
+    QTest::newRow("meter position: the list index, not the wire's 2")
+        << Sender([](W &w) { w.send_meter_position(1, 1); }) << QStringList{"meter.2.position"} << QStringList{"1"} << 1;
+    QTest::newRow("audio source given as it travels: the list index")
+        << Sender([](W &w) { w.send_audio_source(3); }) << QStringList{"audio.source"} << QStringList{"2"} << 1;
+    QTest::newRow("custom name block: the name before its zero") << Sender([](W &w) {
+        const QByteArray name("Studio A", 9);
+        w.send_custom_name(bytes(name), name.size());
+    }) << QStringList{"name"} << QStringList{"Studio A"} << 1;
+    QTest::newRow("UMD text bytes: their UTF-16 units") << Sender([](W &w) {
+        const QByteArray t = utf16Bytes(QString::fromUtf8("A\xe4\xb8\xad"));
+        w.send_umd_text(0, bytes(t), t.size());
+    }) << QStringList{"umd.1.text"} << QStringList{QString::fromUtf8("A\xe4\xb8\xad")} << 1;
+    QTest::newRow("a preset changes no key") << Sender([](W &w) { w.send_save_to_custom(1); })
+        << QStringList() << QStringList() << 1;
+    QTest::newRow("a read-all changes no key") << Sender([](W &w) { w.send_read_all(); })
+        << QStringList() << QStringList() << 0;
+    QTest::newRow("a block too long does not leave") << Sender([](W &w) {
+        const QByteArray b(109, 'N');
+        w.send_custom_name(bytes(b), b.size());
+    }) << QStringList() << QStringList() << 0;
+}
+
+// A change leaves with its key and value (settingSent) right behind its
+// frame (commandSent), so that nobody reads the frame back into a key.
+void TestCommands::changeLeavesWithKeyAndValue()
+{
+    QFETCH(Sender, send);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, values);
+    QFETCH(int, commands);
+
+    QSignalSpy frames(data.get(), &Vanto7356_workdata::commandSent);
+    QSignalSpy changes(data.get(), &Vanto7356_workdata::settingSent);
+    send(*data);
+    QStringList gotKeys, gotValues;
+    for (const QList<QVariant> &args : std::as_const(changes)) {
+        const auto e = args.at(0).value<DeviceSettings::CliEntry>();
+        const auto v = args.at(1).value<DeviceSettings::Value>();
+        gotKeys << e.key;
+        gotValues << (e.domain().isText() ? v.text : QString::number(v.index));
+    }
+    QCOMPARE(gotKeys, keys);
+    QCOMPARE(gotValues, values);
+    // What left is what the device got, and each change came with its frame.
+    data->send_read_all();
+    Datagram d;
+    for (const QList<QVariant> &args : std::as_const(frames)) {
+        QVERIFY(receive(*device, &d));
+        QCOMPARE(d.bytes, args.at(0).toByteArray());
+    }
+    QVERIFY(receive(*device, &d));
+    QCOMPARE(d.bytes, ReadAllFrame);
+    QCOMPARE(frames.count(), commands);
+}
+
+// A whole record leaves with every key it carries and its value in the
+// record; a UMD text it cannot carry follows as its own command.
+void TestCommands::recordLeavesWithEveryKey()
+{
+    using namespace DeviceSettings;
+    SettingsRecord r = DeviceSettings::defaultsRecord();
+    r.layoutMode = 9;
+    r.umd[1].text = QString::fromUtf8("\xe4\xb8\xad");
+    QSignalSpy changes(data.get(), &Vanto7356_workdata::settingSent);
+    data->send_record(r);
+
+    QStringList keys, expected;
+    for (const QList<QVariant> &args : std::as_const(changes)) {
+        const auto e = args.at(0).value<CliEntry>();
+        const auto v = args.at(1).value<Value>();
+        keys << e.key;
+        QVERIFY2(DeviceState::sameValue(e, v, DeviceState::recordValue(e, r)), qPrintable(e.key));
+    }
+    for (const CliEntry &e : cliEntries())
+        if (e.key != QLatin1String("name") && e.key != QLatin1String("audio.source"))
+            expected << e.key;
+    QCOMPARE(keys, expected << QStringLiteral("umd.2.text"));
+
+    Datagram d;
+    QVERIFY(receive(*device, &d));
+    QCOMPARE(d.bytes, expectFrame(0xA6, r.encode()));
+    QVERIFY(receive(*device, &d));
+    QCOMPARE(d.bytes, expectFrame(0x99, hx("01") + utf16Bytes(r.umd[1].text)));
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

@@ -1670,5 +1670,13 @@ void TestCtl::keysListLayoutsInButtonOrder()
     }
 }
 
-QTEST_MAIN(TestCtl)
+// As QTEST_MAIN, in shards (see runShard).
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestCtl test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return TestSupport::runShard(test, argc, argv);
+}
+
 #include "tst_ctl.moc"

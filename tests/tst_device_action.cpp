@@ -157,12 +157,12 @@ void TestDeviceAction::nextActionRunsOnceTheFirstEnded()
 }
 
 // Every step of an action goes on from a signal or a timer: nothing in the
-// window's code waits inside a click.
+// window's code, nor in the link under it, waits inside a click.
 void TestDeviceAction::noNestedEventLoop()
 {
     QStringList checked;
     QStringList found;
-    for (const QString &folder : {QStringLiteral("/ui"), QStringLiteral("/ui/pages")}) {
+    for (const QString &folder : {QStringLiteral("/ui"), QStringLiteral("/ui/pages"), QStringLiteral("/link")}) {
         QDirIterator it(QStringLiteral(SOURCE_DIR) + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files);
         while (it.hasNext()) {

@@ -7,6 +7,7 @@
 #include "simdevice.h"
 #include "value_codes.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +37,16 @@ std::unique_ptr<SimDevice> device(const char *address, const QString &name)
     return d;
 }
 
+// The fleet's read, waited for as qx7316ctl waits: until it says it has finished.
+QVector<std::optional<StatusReport>> readAll(DeviceFleet &fleet, int timeoutMs)
+{
+    const std::unique_ptr<DeviceRead> read = fleet.read(timeoutMs);
+    QSignalSpy finished(read.get(), &DeviceRead::finished);
+    if (!finished.wait(timeoutMs + 5000))
+        qWarning("the read did not finish");
+    return read->reports();
+}
+
 } // namespace
 
 class TestDeviceFleet : public QObject
@@ -57,7 +68,7 @@ void TestDeviceFleet::eachDeviceAnswersForItself()
     DeviceFleet fleet({member("127.0.0.2"), member("127.0.0.4"), member("127.0.0.3"), {0, {0, 0}}});
     QCOMPARE(fleet.link().portState(), Vanto7356_workdata::PortState::Bound);
 
-    const auto reports = fleet.readAll(1200);
+    const auto reports = readAll(fleet, 1200);
     QCOMPARE(reports.size(), 4);
     QVERIFY(reports.at(0) && reports.at(2));
     QCOMPARE(reports.at(0)->record.deviceName, QStringLiteral("CAM_A"));
@@ -75,9 +86,9 @@ void TestDeviceFleet::sendsGoToTheOneMemberNamed()
     DeviceFleet fleet({member("127.0.0.2"), member("127.0.0.3")});
     const DeviceSettings::CliEntry *layout = DeviceSettings::findCliEntry(QStringLiteral("layout"));
     QVERIFY(layout);
-    fleet.sendTo(1, [layout](Vanto7356_workdata &link) { layout->send(link, DeviceSettings::Value{6, QString()}); });
-    DeviceFleet::pause(100);
-    const auto reports = fleet.readAll(1200);
+    fleet.sendTo(1, [layout](Vanto7356_workdata &link) { link.send_setting(*layout, DeviceSettings::Value{6, QString()}); });
+    QTRY_VERIFY(b->commandsApplied() > 0);
+    const auto reports = readAll(fleet, 1200);
     QVERIFY(reports.at(0) && reports.at(1));
     QCOMPARE(reports.at(1)->record.layoutMode, 6);
     QCOMPARE(reports.at(0)->record.layoutMode, 0);
@@ -92,7 +103,7 @@ void TestDeviceFleet::aLostAnswerIsAskedAgain()
     a->setDropPercent(100);
     QTimer::singleShot(DeviceFleet::RetryMs / 2, a.get(), [&a] { a->setDropPercent(0); });
     DeviceFleet fleet({member("127.0.0.2")});
-    const auto reports = fleet.readAll(2 * DeviceFleet::RetryMs + 500);
+    const auto reports = readAll(fleet, 2 * DeviceFleet::RetryMs + 500);
     QCOMPARE(a->datagramsDropped(), 1);
     QVERIFY(reports.at(0));
 }

@@ -319,6 +319,7 @@ private slots:
     void shortReportDoesNotHideAFullOne();
     void reportPastAFullQueue();
     void reportsAfterAnUnreachablePort();
+    void reportBytesFromElsewhereComeDecoded();
 
     // The port's lock
     void portLock_data();
@@ -655,6 +656,18 @@ void TestLink::reportFilter()
     }
 }
 
+// Bytes put on the raw signal by someone else (a benchmark replaying
+// reports) come decoded as well; bytes too short for a report do not.
+void TestLink::reportBytesFromElsewhereComeDecoded()
+{
+    Vanto7356_workdata data;
+    QSignalSpy typed(&data, &Vanto7356_workdata::statusReport);
+    emit data.on_signals_7356Data(report(7));
+    emit data.on_signals_7356Data(report(8).left(200));
+    QCOMPARE(typed.count(), 1);
+    QCOMPARE(typed.at(0).at(0).value<StatusReport>().body(), StatusReport::fromFrame(report(7))->body());
+}
+
 void TestLink::reportAssembly_data()
 {
     QTest::addColumn<QList<int>>("senders"); // last number of each datagram's sender
@@ -699,6 +712,7 @@ void TestLink::reportAssembly()
     QVERIFY(data.isBound());
     data.select_device(QStringLiteral("127.0.0.2"), 0xA3, 0xFF);
     QSignalSpy spy(&data, &Vanto7356_workdata::on_signals_7356Data);
+    QSignalSpy typed(&data, &Vanto7356_workdata::statusReport);
 
     for (int i = 0; i < datagrams.size(); ++i) {
         QUdpSocket &sender = senders.at(i) == 2 ? *device2 : *device3;
@@ -716,6 +730,10 @@ void TestLink::reportAssembly()
     for (const QList<QVariant> &args : std::as_const(spy))
         got << args.at(0).toByteArray();
     QCOMPARE(got, reports);
+    // Each report also comes decoded, once, beside its bytes.
+    QCOMPARE(typed.count(), reports.size());
+    for (int i = 0; i < reports.size(); ++i)
+        QCOMPARE(typed.at(i).at(0).value<StatusReport>().body(), StatusReport::fromFrame(reports.at(i))->body());
 }
 
 void TestLink::reportsReadInBatches()

@@ -177,6 +177,9 @@ void TestPagesConfirm::silentDeviceGetsNothing()
     SimBench b;
     QVERIFY(readyForEveryAction(dir, b));
     b.sim.setMute(true);
+    // The device's time to answer, shortened from the product's 2 s.
+    b.w.setActionTimes(200, 300);
+    b.w.dataLink()->setReplyTimeout(300);
 
     Answer reply(QStringLiteral("button_yes"));
     FileChoice file(FileChoice::TakeOffered);

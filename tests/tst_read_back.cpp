@@ -7,6 +7,12 @@
 
 using namespace Pages;
 
+namespace {
+// The silence that makes a device "not answering", shortened from the
+// product's 2 s so that the tests need not wait it out.
+constexpr int SilenceMs = 300;
+} // namespace
+
 class TestReadBack : public QObject
 {
     Q_OBJECT
@@ -66,12 +72,13 @@ void TestReadBack::changeIsConfirmed()
              QString::fromUtf8("QUAD SPLIT 保留了 output.format = 1080p60, umd.2.text.color = White"));
 }
 
-// No answer within 2 s of a change: the status line says so then, not at
-// the next press of STATUS.
+// No answer within the reply time of a change: the status line says so
+// then, not at the next press of STATUS.
 void TestReadBack::silentDeviceIsReportedAtOnce()
 {
     SimBench b;
     b.w.setReadBack(true);
+    b.w.dataLink()->setReplyTimeout(SilenceMs);
     QVERIFY(b.start());
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
     b.sim.setMute(true);
@@ -104,9 +111,10 @@ void TestReadBack::pollingNoticesALostDevice()
     b.w.setReadBack(true);
     QVERIFY(b.start());
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
+    b.w.dataLink()->setReplyTimeout(SilenceMs);
     b.w.setPollInterval(300);
     b.sim.setMute(true);
-    // Within one interval plus the 2 s a device has to answer.
+    // Within one interval plus the time a device has to answer.
     const QString silent = QStringLiteral("The device at 127.0.0.2 is not answering");
     QVERIFY2(waitFor([&] { return b.w.statusMessage() == silent; }, 3000), qPrintable(b.w.statusMessage()));
     QVERIFY(!TestSupport::find<QWidget>(&b.w, QStringLiteral("stackedWidget"))->isEnabled());

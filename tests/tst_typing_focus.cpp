@@ -15,6 +15,9 @@ namespace {
 const QString Silent = QStringLiteral("The device at 127.0.0.2 is not answering");
 const QString NameField = QStringLiteral("lineEdit_page1_custom_name");
 const QString UmdField = QStringLiteral("lineEdit_page3_content_2");
+// The device's silence, shortened from the product's 2 s, and a quick poll.
+constexpr int SilenceMs = 200;
+constexpr int PollMs = 25;
 
 // The navigation button of a field's page.
 QString pageOf(const QString &field)
@@ -96,7 +99,8 @@ void TestTypingFocus::silenceKeepsTheEdit_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("missedPolls"); // 0: until the silence is shown
-    // Polls every 250 ms: 40 missed polls are 10 s of silence.
+    // Polls every 25 ms and a reply time of 200 ms: 40 missed polls are
+    // five times the silence that makes a device "not answering".
     for (const QString &field : {NameField, UmdField}) {
         QTest::addRow("%s, silent until shown", qPrintable(field)) << field << 0;
         QTest::addRow("%s, silent for 40 polls", qPrintable(field)) << field << 40;
@@ -114,7 +118,8 @@ void TestTypingFocus::silenceKeepsTheEdit()
 
     SimBench b;
     QVERIFY(b.start());
-    b.w.setPollInterval(250);
+    b.w.dataLink()->setReplyTimeout(SilenceMs);
+    b.w.setPollInterval(PollMs);
     QLineEdit *line = startTyping(b, field, text.left(4));
     QVERIFY(line);
 
@@ -255,7 +260,8 @@ void TestTypingFocus::usersMoveSends()
     QVERIFY(line);
     if (silent) {
         b.sim.setMute(true);
-        b.w.setPollInterval(250);
+        b.w.dataLink()->setReplyTimeout(SilenceMs);
+        b.w.setPollInterval(PollMs);
         QVERIFY(waitFor([&] { return shownSilent(b.w); }, 15000));
         QVERIFY(pages(b.w)->isEnabled());
     }

@@ -1,9 +1,11 @@
 #include "device_action.h"
 
 #include "action_texts.h"
+#include "device_read.h"
 #include "device_settings.h"
 #include "look.h"
 #include "value_codes.h"
+#include "vanto7356_workdata.h"
 
 #include <QDialog>
 #include <QHostAddress>
@@ -100,28 +102,30 @@ void DeviceAction::whenDeviceReady(const std::function<void()> &then)
 void DeviceAction::readDevice(const std::function<void(bool)> &next)
 {
     QObject *s = newStep();
-    // Connected after the window's own report slot, so the report is shown
-    // when this runs.
-    connect(m_link, &Vanto7356_workdata::on_signals_7356Data, s, [this, s, next](const QByteArray &frame) {
-        if (StatusReport::fromFrame(frame) && takeStep(s))
-            next(true);
-    });
-    m_window.askDevice();
-    QTimer::singleShot(m_times.replyMs, s, [this, s, next] {
+    // Its report slot is connected after the window's own, so the report is
+    // shown when this goes on.
+    auto *read = new DeviceRead(*m_link, m_times.replyMs, m_window.askDevice, s);
+    connect(read, &DeviceRead::finished, s, [this, s, read, next] {
         if (s != m_step)
             return;
-        if (m_window.deviceSilent()) {
+        const bool answered = read->reports().value(0).has_value();
+        if (answered || m_window.deviceSilent()) {
             takeStep(s);
-            next(false);
+            next(answered);
             return;
         }
         // The link's own watch says "not answering" in a moment; the
         // action's line comes after it, so that it is the one that stays.
+        // A late report still counts.
+        connect(m_link, &Vanto7356_workdata::statusReport, s, [this, s, next] {
+            if (takeStep(s))
+                next(true);
+        });
         connect(m_link, &Vanto7356_workdata::deviceAnswering, s, [this, s, next](bool answering) {
             if (!answering && takeStep(s))
                 next(false);
         });
-        QTimer::singleShot(m_times.replyMs + Vanto7356_workdata::ReplyTimeoutMs, s, [this, s, next] {
+        QTimer::singleShot(m_times.replyMs + m_link->replyTimeout(), s, [this, s, next] {
             if (takeStep(s))
                 next(false);
         });
@@ -197,11 +201,7 @@ void DeviceAction::sendRecord(const SettingsRecord &record, const std::function<
 {
     pressButton(
         m_window.recordButton,
-        [this, record] {
-            const QByteArray bytes = record.encode();
-            m_link->send_settings_record(reinterpret_cast<const quint8 *>(bytes.constData()), int(bytes.size()));
-            DeviceSettings::sendTextsBeyondRecord(*m_link, record);
-        },
+        [this, record] { m_link->send_record(record); },
         then);
 }
 

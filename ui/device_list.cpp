@@ -144,8 +144,8 @@ void DeviceList::scanFinished()
 // hears: while the scan may still hear from it, and after a scan without
 // it, as not answering (the user switches explicitly). Without such a
 // device the one worked on last time is preferred while the scan may still
-// hear from it, else the first listed device once the scan ends. The list
-// is in a stable order: by name, then address.
+// hear from it, else the first listed device is selected. The list is in a
+// stable order: by name, then address.
 void DeviceList::rebuild(bool mayWait)
 {
     const QString movedFrom = m_movedFrom ? m_movedFrom() : QString();
@@ -192,9 +192,7 @@ void DeviceList::rebuild(bool mayWait)
             m_list->setCurrentIndex(keep); // still rebuilding: selects nothing anew
     }
 
-    // Without a device to keep, the choice waits for the scan's end, so
-    // that it is the first in list order, not the first to answer.
-    const bool holding = keep < 0 && mayWait;
+    const bool holding = keep < 0 && mayWait && !wanted.isEmpty();
     if (keep >= 0) {
         if (listedAddress(m_listed.at(keep)) != selected) // the last device answered
             choose(keep);

@@ -114,7 +114,7 @@ void OverlayPages::columnChanged(Column id, int input, int index)
     m_preview->setColour(c.colour, input, index);
 
     if (m_fill->listMaySend())
-        link.send(*m_link, input, Value{index, QString()});
+        m_link->send_setting(DeviceSettings::entry(id, input), Value{index, QString()});
 }
 
 void OverlayPages::umdTextFinished(int input)
@@ -126,7 +126,7 @@ void OverlayPages::umdTextFinished(int input)
     const QString text = row.umdText->text();
     m_preview->setCaption(input, text);
     if (m_fill->textMaySend()) {
-        DeviceSettings::column(Column::UmdText).send(*m_link, input, Value{0, text});
+        m_link->send_setting(DeviceSettings::entry(Column::UmdText, input), Value{0, text});
         row.umdText->setModified(false); // taken: no longer an unfinished edit
         tellTextNotReadBack(text);
     }

@@ -59,10 +59,10 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
     // A report spares the field the user is typing in (user_is_editing), but
     // sees its focus only: while a list, a dialog or another program holds
     // the keyboard, the typed text is put back as the user left it.
-    connect(workdata, &Vanto7356_workdata::on_signals_7356Data, this, [this](const QByteArray &data) {
+    connect(workdata, &Vanto7356_workdata::statusReport, this, [this](const StatusReport &report) {
         QLineEdit *typing = edit_end->unfinished();
         const QString typed = typing ? typing->text() : QString();
-        reading_device_information(data);
+        apply_report(report);
         if (typing && typing->text() != typed) {
             typing->setText(typed);
             typing->setModified(true);
@@ -355,21 +355,25 @@ void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
 void Vanto_Widget::reading_device_information(QByteArray data)
 {
     // A report too short to hold every field is not applied at all.
-    const std::optional<StatusReport> report = StatusReport::fromFrame(data);
-    if (!report)
-        return;
+    if (const std::optional<StatusReport> report = StatusReport::fromFrame(data))
+        apply_report(*report);
+}
+
+// The link decodes each report once (statusReport); this applies it.
+void Vanto_Widget::apply_report(const StatusReport &report)
+{
     // Defaults or a file are going into the widgets to be sent: the device's
     // answer to what is sent then shows its state.
     if (pages->fill().is(PageFill::Loading))
         return;
     // A change not yet read back stays as the user made it: this report may
     // have left the device before the change arrived there.
-    auto held = [this](const QString &key) { return !read_back_sent && pending_keys.contains(key); };
-    QPair<QString, QString> kept = take_read_back(*report);
-    pages->applyReport(*report, held);
-    const SettingsRecord &r = report->record;
+    auto held = [this](const QString &key) { return read_back->holds(key); };
+    QPair<QString, QString> kept = take_read_back(report);
+    pages->applyReport(report, held);
+    const SettingsRecord &r = report.record;
     device_shown = DeviceSettings::shownRecord(r);
-    device_firmware = report->firmwareText();
+    device_firmware = report.firmwareText();
     moved_device_answered();
     device_reported(r.deviceName);
     if (!kept.first.isEmpty())
@@ -383,3 +387,22 @@ DeviceSettings::Value Vanto_Widget::column_value(const ColumnUi &c, int input) c
 QComboBox *Vanto_Widget::global_list(DeviceSettings::GlobalId id) const { return pages->globalList(id); }
 int Vanto_Widget::layout_mode() const { return pages->output()->layout(); }
 void Vanto_Widget::put_settings(const SettingsRecord &record) { pages->load(record); }
+
+void Vanto_Widget::setup_read_back()
+{
+    read_back = new ReadBack(
+        workdata, [this](const DeviceSettings::CliEntry &e) { return shown_value(e); }, this);
+    read_back->setPollInterval(UserConfig::pollSeconds() * 1000);
+    connect(read_back, &ReadBack::notAnswering, this,
+            [this] { show_network_message(NetworkTexts::NotAnswering, workdata->deviceAddress()); });
+}
+
+void Vanto_Widget::setPollInterval(int ms) { read_back->setPollInterval(ms); }
+void Vanto_Widget::setReadBackPause(int ms) { read_back->setPause(ms); }
+bool Vanto_Widget::readBackDue() const { return read_back->due(); }
+void Vanto_Widget::setReadBack(bool on) { read_back->setOn(on); }
+void Vanto_Widget::ask_device() { read_back->askDevice(); }
+QPair<QString, QString> Vanto_Widget::take_read_back(const StatusReport &report) { return read_back->take(report); }
+void Vanto_Widget::forget_changes() { read_back->forget(); }
+
+DeviceSettings::Value Vanto_Widget::shown_value(const DeviceSettings::CliEntry &e) const { return pages->shownValue(e); }

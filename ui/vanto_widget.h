@@ -16,6 +16,7 @@
 #include "fourscren.h"
 #include "look.h"
 #include "overlay_pages.h"
+#include "read_back.h"
 #include "scan_addresses.h"
 #include "settings_file_actions.h"
 #include "settings_record.h"
@@ -73,13 +74,15 @@ public:
     void setActionTimes(const DeviceAction::Times &times) { device_action->setTimes(times); }
     // How often the selected device is read while it is selected; 0: never.
     void setPollInterval(int ms);
-    // How long the user's changes must pause before the device is read back.
-    static constexpr int ReadBackPauseMs = 300;
+    // How long the user's changes must pause before the device is read back
+    // (tests shorten it).
+    static constexpr int ReadBackPauseMs = ReadBack::PauseMs;
+    void setReadBackPause(int ms);
     // True while changes wait for their read-back's read-all to leave.
     bool readBackDue() const;
     // Whether changes are read back (on unless turned off, for tests of
     // other things that count every frame).
-    void setReadBack(bool on) { read_back_on = on; }
+    void setReadBack(bool on);
 
     // Scans once, as a press of SCANNING does, unless the user turned the
     // start scan off in the configuration. The program calls it at start.
@@ -161,6 +164,7 @@ private:
     // Main window (vanto_widget.cpp)
     void setup_look();
     void show_main_panel(bool visible);
+    void apply_report(const StatusReport &report);
     bool listMaySend() const;
     bool textMaySend() const;
     void setup_input_guards();
@@ -199,13 +203,10 @@ private:
     QString moving_from() const { return device_actions->movingFrom(); }
     void stop_following_move() { device_actions->stopFollowing(); }
     void update_pages_enabled();
-    // Read-back and polling (pages/read_back.cpp)
+    // Read-back and polling: forwarders to ReadBack (vanto_widget.cpp)
     void setup_read_back();
     void ask_device();
-    void command_sent(const QByteArray &frame);
     DeviceSettings::Value shown_value(const DeviceSettings::CliEntry &e) const;
-    // For the answer to a read-back: names what the device did not take
-    // (empty when it took everything), and ends the read-back.
     QPair<QString, QString> take_read_back(const StatusReport &report);
     void forget_changes(); // another device: its changes are not this one's
 
@@ -220,13 +221,7 @@ private:
     // The selected device's settings as its last report showed them.
     std::optional<SettingsRecord> device_shown;
     QString device_firmware; // as the same report gave it
-    QStringList pending_keys; // changed since the device last reported
-    bool read_back_sent = false;
-    bool read_back_on = true;
-    bool told_text_not_read_back = false;
-    QTimer *read_back_timer = nullptr;
-    QTimer *answer_watch = nullptr;
-    QTimer *poll_timer = nullptr;
+    ReadBack *read_back = nullptr;
     DeviceAction *device_action = nullptr; // the whole-device action that runs
     WholeDeviceActions *device_actions = nullptr;
     SettingsFileActions *file_actions = nullptr;
