@@ -7,6 +7,7 @@
 #include "input_guards.h"
 #include "languages.h"
 #include "look.h"
+#include "tab_order.h"
 #include "output_page.h"
 #include "settings_pages.h"
 #include "status_line.h"
@@ -164,51 +165,13 @@ void Vanto_Widget::setup_input_guards()
         button->installEventFilter(enterClicks);
 }
 
-namespace {
-
-void appendInScreenOrder(QLayout *layout, QVector<QWidget *> &order);
-
-void appendItem(QLayoutItem *item, QVector<QWidget *> &order)
-{
-    if (QWidget *widget = item->widget()) {
-        if (qobject_cast<QGroupBox *>(widget) && widget->layout())
-            appendInScreenOrder(widget->layout(), order);
-        else if (widget->focusPolicy() & Qt::TabFocus)
-            order << widget;
-    } else if (QLayout *inner = item->layout()) {
-        appendInScreenOrder(inner, order);
-    }
-}
-
-// A page's widgets row by row, left to right, nested blocks in place.
-void appendInScreenOrder(QLayout *layout, QVector<QWidget *> &order)
-{
-    auto *grid = qobject_cast<QGridLayout *>(layout);
-    if (!grid) {
-        for (int i = 0; i < layout->count(); ++i)
-            appendItem(layout->itemAt(i), order);
-        return;
-    }
-    QSet<QLayoutItem *> seen;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            QLayoutItem *item = grid->itemAtPosition(r, c);
-            if (item && !seen.contains(item)) {
-                seen.insert(item);
-                appendItem(item, order);
-            }
-        }
-}
-
-} // namespace
-
 void Vanto_Widget::setup_tab_order()
 {
     QVector<QWidget *> order{ui->btn_scan, ui->comboBox_devName, ui->comboBox_language};
     for (QPushButton *button : navigation_buttons())
         order << button;
     for (int page = 0; page < ui->stackedWidget->count(); ++page)
-        appendInScreenOrder(ui->stackedWidget->widget(page)->layout(), order);
+        TabOrder::appendInScreenOrder(ui->stackedWidget->widget(page)->layout(), order);
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -382,10 +345,6 @@ void Vanto_Widget::apply_report(const StatusReport &report)
 
 std::array<QPushButton *, 6> Vanto_Widget::navigation_buttons() const { return SettingsPages::navigationButtons(ui); }
 bool Vanto_Widget::listMaySend() const { return pages && pages->fill().listMaySend(); }
-bool Vanto_Widget::textMaySend() const { return pages && pages->fill().textMaySend(); }
-DeviceSettings::Value Vanto_Widget::column_value(const ColumnUi &c, int input) const { return pages->overlays()->value(c, input); }
-QComboBox *Vanto_Widget::global_list(DeviceSettings::GlobalId id) const { return pages->globalList(id); }
-int Vanto_Widget::layout_mode() const { return pages->output()->layout(); }
 void Vanto_Widget::put_settings(const SettingsRecord &record) { pages->load(record); }
 
 void Vanto_Widget::setup_read_back()

@@ -166,7 +166,6 @@ private:
     void show_main_panel(bool visible);
     void apply_report(const StatusReport &report);
     bool listMaySend() const;
-    bool textMaySend() const;
     void setup_input_guards();
     void setup_tab_order();
     // The status line (status_line.*), for the parts not yet on their own.
@@ -185,11 +184,6 @@ private:
     std::array<QPushButton *, 6> navigation_buttons() const;
     using Column = OverlayPages::Column;
     using ColumnUi = OverlayPages::ColumnUi;
-    static const QVector<ColumnUi> &column_table() { return OverlayPages::columns(); }
-    static const ColumnUi &column_ui(Column id) { return OverlayPages::column(id); }
-    DeviceSettings::Value column_value(const ColumnUi &c, int input) const;
-    QComboBox *global_list(DeviceSettings::GlobalId id) const; // null for the layout
-    int layout_mode() const;
     // Defaults or a file into the pages, nothing sent while they go in.
     void put_settings(const SettingsRecord &record);
     void columnChanged(Column id, int i, int index);
@@ -214,7 +208,6 @@ private:
     FourScren *fourScren;
     Vanto7356_workdata *workdata;
     SettingsPages *pages = nullptr; // the pages, their preview and what fills them
-    quint8 settings_record[SettingsRecord::Size];
 
     StatusLine *status_line = nullptr;
     DeviceList *device_list = nullptr;
