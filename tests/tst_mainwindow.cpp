@@ -3,6 +3,7 @@
 // bar. A simulated device on 127.0.0.2 plays the peer; every scan goes to
 // that address only.
 
+#include "form_texts.h"
 #include "fourscren.h"
 #include "languages.h"
 #include "look.h"
@@ -874,7 +875,7 @@ void TestMainWindow::languageSwitch()
             QCOMPARE(box->currentIndex(), chosen[k]);
             QCOMPARE(itemsIn(box), itemsOf(names[k], english));
         }
-        for (const Languages::WidgetText &t : Languages::Texts)
+        for (const FormTexts::WidgetText &t : FormTexts::Texts)
             QCOMPARE(textOf(find(w, QLatin1String(t.objectName))),
                      QString::fromUtf8(english ? t.english : t.chinese));
         QCOMPARE(fixedState(), fixedBefore);

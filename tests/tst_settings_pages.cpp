@@ -6,6 +6,7 @@
 
 #include "page_parts_fixture.h"
 
+#include "language_switch.h"
 #include "languages.h"
 #include "look.h"
 #include "output_page.h"
@@ -123,11 +124,16 @@ void TestSettingsPages::languageSwitchKeepsTheSelection()
     QVERIFY(b.start());
     b.pages.applyReport(sampleReport(), [](const QString &) { return false; });
     const QByteArray before = b.pages.shownRecord().encode();
+    LanguageSwitch language;
+    QVERIFY(language.use(QStringLiteral("zh_CN")));
+    b.f.retranslate();
     b.pages.switchLanguage(1);
     QCOMPARE(b.pages.shownRecord().encode(), before);
     QCOMPARE(b.f.form.btn_scan->text(), QString::fromUtf8("扫描"));
     QCOMPARE(b.f.form.comboBox_page2_border_color->currentText(), QString::fromUtf8(Languages::BorderColorsZh[3]));
     QCOMPARE(b.f.form.comboBox_page4_channel_2->count(), 8);
+    QVERIFY(language.use(QString()));
+    b.f.retranslate();
     b.pages.switchLanguage(0);
     QCOMPARE(b.pages.shownRecord().encode(), before);
     QCOMPARE(b.f.form.btn_scan->text(), QStringLiteral("SCANNING"));

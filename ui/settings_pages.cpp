@@ -185,14 +185,6 @@ void SettingsPages::switchLanguage(int index)
 
     if (index == 0 || index == 1) {
         const bool english = index == 0;
-        for (const Languages::WidgetText &t : Languages::Texts) {
-            const QString text = QString::fromUtf8(english ? t.english : t.chinese);
-            QWidget *widget = m_window->findChild<QWidget *>(QLatin1String(t.objectName));
-            if (auto *button = qobject_cast<QAbstractButton *>(widget))
-                button->setText(text);
-            else if (auto *label = qobject_cast<QLabel *>(widget))
-                label->setText(text);
-        }
         m_output->fillLists(english);
         for (const auto overlay : {DeviceSettings::Overlay::Umd, DeviceSettings::Overlay::Meter,
                                    DeviceSettings::Overlay::Status})

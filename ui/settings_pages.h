@@ -54,8 +54,8 @@ public:
     void applyReport(const StatusReport &report, const Held &held);
     // Defaults or a file into the pages, in the file's order, to be sent whole.
     void load(const SettingsRecord &record);
-    // Every text and list in the language of `index` (0 English, 1 Chinese),
-    // each list keeping its selection.
+    // Every list in the language of `index` (0 English, 1 Chinese), each
+    // keeping its selection; the texts follow the installed catalogue.
     void switchLanguage(int index);
 
     // What the pages show for one setting, and for all of them.
