@@ -5,7 +5,6 @@
 
 #include "form_texts.h"
 #include "fourscren.h"
-#include "languages.h"
 #include "look.h"
 #include "port_sharing.h"
 #include "simdevice.h"
@@ -85,7 +84,7 @@ QStringList keptBoxes()
 QStringList itemsOf(const QString &box, bool english)
 {
     using namespace ValueCodes;
-    namespace L = Languages;
+    namespace L = FormTexts;
     auto pick = [english](auto &en, auto &zh) { return english ? items(en) : items(zh); };
     if (box.contains(QLatin1String("enable")))
         return pick(OnOff, L::OnOffZh);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QStringList>
+
 namespace Languages {
 
 // The display languages, in the order of the language list: the name the
@@ -15,18 +18,14 @@ inline constexpr Language List[] = {
     {"中文", "zh_CN"},
 };
 
-// The lists that read differently in Chinese. Item order is the value code order.
-inline constexpr const char *const OnOffZh[] = {"关闭边框", "打开边框"};
-inline constexpr const char *const BorderColorsZh[] = {"白色", "红色", "绿色", "蓝色"};
-inline constexpr const char *const ThreePositionsZh[] = {"左", "中", "右"};
-inline constexpr const char *const TwoPositionsZh[] = {"左", "右"};
-inline constexpr const char *const ColorsZh[] = {
-    "黑色", "蓝色", "红色", "洋酒红", "绿色", "青色", "黄色", "白色",
-    "灰色", "紫红", "淡蓝色", "淡绿色", "淡青色", "淡黄色", "透明", "半透明",
-};
-inline constexpr const char *const ChannelsZh[] = {"通道1-2", "通道3-4", "通道5-6", "通道7-8",
-                                   "通道9-10", "通道11-12", "通道13-14", "通道15-16"};
-inline constexpr const char *const CharacterSizesZh[] = {"小", "中", "大"};
-inline constexpr const char *const ApplyModesZh[] = {"自动应用", "手动应用"};
+// A list's items in the installed language: the English items of
+// link/value_codes are source texts of the "ValueCodes" context.
+inline QStringList items(const QStringList &english)
+{
+    QStringList out;
+    for (const QString &item : english)
+        out << QCoreApplication::translate("ValueCodes", item.toUtf8().constData());
+    return out;
+}
 
 } // namespace Languages

@@ -369,7 +369,7 @@ void Vanto_Widget::retranslate()
     ui->retranslateUi(this);
     ui->label_version->setText(tr("Version:") + QLatin1String(QX_VERSION));
     const int index = ui->comboBox_language->currentIndex();
-    pages->switchLanguage(index);
+    pages->retranslate();
     // Messages given in both languages stay English in a third one.
     status_line->setEnglish(index != 1);
     if (device_list) // the list's first items come before it

@@ -85,6 +85,148 @@
     </message>
 </context>
 <context>
+    <name>OutputPage</name>
+    <message>
+        <source>Layout %1: %2</source>
+        <translation>布局 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>ValueCodes</name>
+    <message>
+        <source>Border OFF</source>
+        <translation>关闭边框</translation>
+    </message>
+    <message>
+        <source>Border ON</source>
+        <translation>打开边框</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>白色</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红色</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿色</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝色</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>左</translation>
+    </message>
+    <message>
+        <source>Middle</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>右</translation>
+    </message>
+    <message>
+        <source>CH1-2</source>
+        <translation>通道1-2</translation>
+    </message>
+    <message>
+        <source>CH3-4</source>
+        <translation>通道3-4</translation>
+    </message>
+    <message>
+        <source>CH5-6</source>
+        <translation>通道5-6</translation>
+    </message>
+    <message>
+        <source>CH7-8</source>
+        <translation>通道7-8</translation>
+    </message>
+    <message>
+        <source>CH9-10</source>
+        <translation>通道9-10</translation>
+    </message>
+    <message>
+        <source>CH11-12</source>
+        <translation>通道11-12</translation>
+    </message>
+    <message>
+        <source>CH13-14</source>
+        <translation>通道13-14</translation>
+    </message>
+    <message>
+        <source>CH15-16</source>
+        <translation>通道15-16</translation>
+    </message>
+    <message>
+        <source>Small</source>
+        <translation>小</translation>
+    </message>
+    <message>
+        <source>Large</source>
+        <translation>大</translation>
+    </message>
+    <message>
+        <source>Auto Apply</source>
+        <translation>自动应用</translation>
+    </message>
+    <message>
+        <source>Manual Apply</source>
+        <translation>手动应用</translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation>黑色</translation>
+    </message>
+    <message>
+        <source>Megenta</source>
+        <translation>洋酒红</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>青色</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>黄色</translation>
+    </message>
+    <message>
+        <source>Gray</source>
+        <translation>灰色</translation>
+    </message>
+    <message>
+        <source>VioletRed</source>
+        <translation>紫红</translation>
+    </message>
+    <message>
+        <source>LightBlue</source>
+        <translation>淡蓝色</translation>
+    </message>
+    <message>
+        <source>LightGreen</source>
+        <translation>淡绿色</translation>
+    </message>
+    <message>
+        <source>LightCyan</source>
+        <translation>淡青色</translation>
+    </message>
+    <message>
+        <source>LightYellow</source>
+        <translation>淡黄色</translation>
+    </message>
+    <message>
+        <source>Trans</source>
+        <translation>透明</translation>
+    </message>
+    <message>
+        <source>HalfTrans</source>
+        <translation>半透明</translation>
+    </message>
+</context>
+<context>
     <name>Vanto_Widget</name>
     <message>
         <source>SCANNING</source>
