@@ -110,8 +110,9 @@ void WholeDeviceActions::applyNetwork()
     const AddressRules::NetworkProblem problem = AddressRules::checkNetwork(wanted, taken, AddressRules::thisHost());
     if (problem != AddressRules::NetworkProblem::None) {
         const AddressRules::Text &why = AddressRules::networkProblemText(problem);
+        const QString zh = QCoreApplication::translate("AddressRules", why.english);
         m_action->finish(fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.english)).first,
-                         fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.chinese)).second);
+                         fill(ActionTexts::NetworkRefused, zh).second);
         return;
     }
     m_action->whenDeviceReady([this, wanted, oldAddress] { askNetwork(wanted, oldAddress); });

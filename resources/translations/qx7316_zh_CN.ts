@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AddressRules</name>
+    <message>
+        <source>the new IP address must be a device&apos;s own address, not 0.x.x.x, 127.x.x.x, multicast, reserved or 255.255.255.255</source>
+        <translation>新IP地址必须是设备自己的地址，不能是 0.x.x.x、127.x.x.x、组播、保留地址或 255.255.255.255</translation>
+    </message>
+    <message>
+        <source>the subnet mask must be ones followed by zeros, like 255.255.255.0</source>
+        <translation>子网掩码必须是连续的1后接0，例如 255.255.255.0</translation>
+    </message>
+    <message>
+        <source>the subnet mask must be between 255.0.0.0 (/8) and 255.255.255.252 (/30)</source>
+        <translation>子网掩码必须在 255.0.0.0（/8）与 255.255.255.252（/30）之间</translation>
+    </message>
+    <message>
+        <source>the new IP address is the network address of its subnet</source>
+        <translation>新IP地址是其子网的网络地址</translation>
+    </message>
+    <message>
+        <source>the new IP address is the broadcast address of its subnet</source>
+        <translation>新IP地址是其子网的广播地址</translation>
+    </message>
+    <message>
+        <source>the gateway must be in the device&apos;s subnet, or 0.0.0.0 for none</source>
+        <translation>网关必须在设备的子网内，没有网关时填 0.0.0.0</translation>
+    </message>
+    <message>
+        <source>the gateway cannot be the device&apos;s own address</source>
+        <translation>网关不能是设备自己的地址</translation>
+    </message>
+    <message>
+        <source>the gateway cannot be the network or broadcast address of the subnet</source>
+        <translation>网关不能是子网的网络地址或广播地址</translation>
+    </message>
+    <message>
+        <source>the new IP address is one of this computer&apos;s own addresses</source>
+        <translation>新IP地址是本机自己的地址之一</translation>
+    </message>
+    <message>
+        <source>the new IP address is the network or broadcast address of a subnet of this computer</source>
+        <translation>新IP地址是本机某个子网的网络地址或广播地址</translation>
+    </message>
+    <message>
+        <source>another device in the list already has this IP address</source>
+        <translation>列表中的另一台设备已经使用这个IP地址</translation>
+    </message>
+</context>
+<context>
     <name>NetworkTexts</name>
     <message>
         <source>Scanning…</source>
