@@ -87,6 +87,7 @@ void Vanto_Widget::setup_actions()
     window.widget = this;
     window.english = [this] { return english(); };
     window.say = [this](const QString &en, const QString &zh) { show_message(en, zh); };
+    window.tell = [this](const StatusLine::Message &line) { status_line->show(line); };
     window.listedAddresses = [this] { return device_list->addresses(); };
     window.listedName = [this](const QString &address) { return device_list->nameAt(address); };
     window.askDevice = [this] { ask_device(); };

@@ -139,6 +139,48 @@
     </message>
 </context>
 <context>
+    <name>SettingsFile</name>
+    <message>
+        <source>%1: no such file</source>
+        <translation>%1：文件不存在</translation>
+    </message>
+    <message>
+        <source>%1: not a file</source>
+        <translation>%1：不是文件</translation>
+    </message>
+    <message>
+        <source>%1: larger than %2 bytes, not a settings file</source>
+        <translation>%1：大于 %2 字节，不是设置文件</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1：无法读取：%2</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3=%4 is a typed value; typed values are not accepted</source>
+        <translation>%1，第 %2 行：%3=%4 是类型值，不接受类型值</translation>
+    </message>
+    <message>
+        <source>%1: holds no settings</source>
+        <translation>%1：不含任何设置</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3=%4 %5</source>
+        <translation>%1，第 %2 行：%3=%4 无效（%5）</translation>
+    </message>
+    <message>
+        <source>%1: holds %2 of %3 settings, and the device&apos;s own settings are not known to complete it (missing: %4)</source>
+        <translation>%1：只含 %2/%3 项设置，且未读到设备当前设置来补全（缺少：%4）</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFileActions</name>
+    <message>
+        <source>Settings not loaded: %1</source>
+        <translation>未加载设置：%1</translation>
+    </message>
+</context>
+<context>
     <name>ValueCodes</name>
     <message>
         <source>Border OFF</source>
