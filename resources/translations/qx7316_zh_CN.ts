@@ -474,4 +474,11 @@
         <translation>版本:</translation>
     </message>
 </context>
+<context>
+    <name>WholeDeviceActions</name>
+    <message>
+        <source>Not sent: %1</source>
+        <translation>未发送：%1</translation>
+    </message>
+</context>
 </TS>
