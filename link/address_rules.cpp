@@ -19,35 +19,30 @@ struct NetworkProblemRow {
 };
 
 const NetworkProblemRow NetworkProblemTexts[] = {
-    {NetworkProblem::None, {"", ""}},
+    {NetworkProblem::None, {""}},
     {NetworkProblem::AddressNotHost,
-     {"the new IP address must be a device's own address, not 0.x.x.x, 127.x.x.x, multicast, reserved or "
-      "255.255.255.255",
-      "新IP地址必须是设备自己的地址，不能是 0.x.x.x、127.x.x.x、组播、保留地址或 255.255.255.255"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the new IP address must be a device's own address, not 0.x.x.x, "
+                                        "127.x.x.x, multicast, reserved or 255.255.255.255")}},
     {NetworkProblem::MaskNotContiguous,
-     {"the subnet mask must be ones followed by zeros, like 255.255.255.0",
-      "子网掩码必须是连续的1后接0，例如 255.255.255.0"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the subnet mask must be ones followed by zeros, like 255.255.255.0")}},
     {NetworkProblem::MaskPrefix,
-     {"the subnet mask must be between 255.0.0.0 (/8) and 255.255.255.252 (/30)",
-      "子网掩码必须在 255.0.0.0（/8）与 255.255.255.252（/30）之间"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the subnet mask must be between 255.0.0.0 (/8) and 255.255.255.252 (/30)")}},
     {NetworkProblem::AddressIsNetwork,
-     {"the new IP address is the network address of its subnet", "新IP地址是其子网的网络地址"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the new IP address is the network address of its subnet")}},
     {NetworkProblem::AddressIsBroadcast,
-     {"the new IP address is the broadcast address of its subnet", "新IP地址是其子网的广播地址"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the new IP address is the broadcast address of its subnet")}},
     {NetworkProblem::GatewayOutside,
-     {"the gateway must be in the device's subnet, or 0.0.0.0 for none",
-      "网关必须在设备的子网内，没有网关时填 0.0.0.0"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the gateway must be in the device's subnet, or 0.0.0.0 for none")}},
     {NetworkProblem::GatewayIsAddress,
-     {"the gateway cannot be the device's own address", "网关不能是设备自己的地址"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the gateway cannot be the device's own address")}},
     {NetworkProblem::GatewayNotHost,
-     {"the gateway cannot be the network or broadcast address of the subnet", "网关不能是子网的网络地址或广播地址"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the gateway cannot be the network or broadcast address of the subnet")}},
     {NetworkProblem::AddressOfThisHost,
-     {"the new IP address is one of this computer's own addresses", "新IP地址是本机自己的地址之一"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the new IP address is one of this computer's own addresses")}},
     {NetworkProblem::AddressIsHostEdge,
-     {"the new IP address is the network or broadcast address of a subnet of this computer",
-      "新IP地址是本机某个子网的网络地址或广播地址"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "the new IP address is the network or broadcast address of a subnet of this computer")}},
     {NetworkProblem::AddressInUse,
-     {"another device in the list already has this IP address", "列表中的另一台设备已经使用这个IP地址"}},
+     {QT_TRANSLATE_NOOP("AddressRules", "another device in the list already has this IP address")}},
 };
 
 } // namespace

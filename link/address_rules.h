@@ -11,10 +11,10 @@
 // reasons.
 namespace AddressRules {
 
-// A text in both languages of the window; the command line prints the English.
+// A reason in English, the command line's words and the window's source
+// text (context "AddressRules"), which the window words in its language.
 struct Text {
     const char *english;
-    const char *chinese;
 };
 
 // Reads an address as the user typed it: exactly four decimal numbers 0-255
@@ -88,7 +88,7 @@ HostNetworks thisHost();
 // pass thisHost()). A gateway of 0.0.0.0 means none.
 NetworkProblem checkNetwork(const NetworkSettings &settings, const QList<quint32> &taken,
                             const HostNetworks &host = HostNetworks());
-// The reason in one line, both languages, for the window's status line.
+// The reason in one line, for the command line and the window's status line.
 const Text &networkProblemText(NetworkProblem problem);
 
 // The prefix length of a contiguous mask, -1 when the mask is not contiguous.

@@ -2,6 +2,7 @@
 
 #include "device_settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -414,40 +415,63 @@ QString defaultFileName()
     return QStringLiteral("userSettings_qx7316.ini");
 }
 
+// The values go into the text in one pass: a value holding "%2" stays as it is.
+static QString withValues(const QString &text, const QStringList &values)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
+        if (text.at(i) == QLatin1Char('%') && n >= 1 && n <= values.size()) {
+            out += values.at(n - 1);
+            ++i;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+QString Reason::english() const
+{
+    return source ? withValues(QString::fromUtf8(source), values) : QString();
+}
+
+QString Reason::translated() const
+{
+    return source ? withValues(QCoreApplication::translate("SettingsFile", source), values) : QString();
+}
+
 bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
 {
-    auto refuse = [result](const QString &english, const QString &chinese) {
-        result->error = english;
-        result->errorChinese = chinese;
+    auto refuse = [result](const char *source, const QStringList &values) {
+        result->why = Reason{source, values};
+        result->error = result->why.english();
         return false;
     };
     const QFileInfo info(path);
     if (!info.exists())
-        return refuse(QStringLiteral("%1: no such file").arg(path), QStringLiteral("%1：文件不存在").arg(path));
+        return refuse(QT_TRANSLATE_NOOP("SettingsFile", "%1: no such file"), {path});
     if (!info.isFile())
-        return refuse(QStringLiteral("%1: not a file").arg(path), QStringLiteral("%1：不是文件").arg(path));
+        return refuse(QT_TRANSLATE_NOOP("SettingsFile", "%1: not a file"), {path});
     if (info.size() > MaxFileSize)
-        return refuse(QStringLiteral("%1: larger than %2 bytes, not a settings file").arg(path).arg(MaxFileSize),
-                      QStringLiteral("%1：大于 %2 字节，不是设置文件").arg(path).arg(MaxFileSize));
+        return refuse(QT_TRANSLATE_NOOP("SettingsFile", "%1: larger than %2 bytes, not a settings file"),
+                      {path, QString::number(MaxFileSize)});
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("%1: cannot be read: %2").arg(path, probe.errorString()),
-                      QStringLiteral("%1：无法读取：%2").arg(path, probe.errorString()));
+        return refuse(QT_TRANSLATE_NOOP("SettingsFile", "%1: cannot be read: %2"), {path, probe.errorString()});
     const QByteArray raw = probe.readAll();
     probe.close();
     // Before QSettings sees the file: a typed value would make it run Qt's
     // binary deserializer on the file's bytes.
     const TypedLine typed = findTypedValue(raw);
     if (typed.line)
-        return refuse(QStringLiteral("%1, line %2: %3=%4 is a typed value; typed values are not accepted")
-                          .arg(path).arg(typed.line).arg(typed.key, typed.value.left(40)),
-                      QStringLiteral("%1，第 %2 行：%3=%4 是类型值，不接受类型值")
-                          .arg(path).arg(typed.line).arg(typed.key, typed.value.left(40)));
+        return refuse(QT_TRANSLATE_NOOP("SettingsFile", "%1, line %2: %3=%4 is a typed value; typed values are not accepted"),
+                      {path, QString::number(typed.line), typed.key, typed.value.left(40)});
 
     const std::unique_ptr<QSettings> file = open(path, Use::Reading);
     const QVector<FileEntry> entries = DeviceSettings::fileEntries();
     if (!anyKey(*file, entries))
-        return refuse(QStringLiteral("%1: holds no settings").arg(path), QStringLiteral("%1：不含任何设置").arg(path));
+        return refuse(QT_TRANSLATE_NOOP("SettingsFile", "%1: holds no settings"), {path});
     SettingsRecord r = device ? *device : SettingsRecord();
     result->shortenedKeys.clear();
     QStringList lacking;
@@ -464,8 +488,8 @@ bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
             // A list reads as no text at all in Qt 6: show it as the file has it.
             const QString shown = isTextList(v) ? v.toStringList().join(QLatin1Char(',')) : v.toString();
             const int line = lineOf(raw, e.key);
-            return refuse(QStringLiteral("%1, line %2: %3=%4 %5").arg(path).arg(line).arg(e.key, shown.left(40), why),
-                          QStringLiteral("%1，第 %2 行：%3=%4 无效（%5）").arg(path).arg(line).arg(e.key, shown.left(40), why));
+            return refuse(QT_TRANSLATE_NOOP("SettingsFile", "%1, line %2: %3=%4 %5"),
+                          {path, QString::number(line), e.key, shown.left(40), why});
         }
         if (!e.isText() && value.index < 0) {
             lacking << e.key; // saved without a selection: the device's value stays
@@ -477,17 +501,15 @@ bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
         ++held;
     }
     if (!lacking.isEmpty() && !device)
-        return refuse(QStringLiteral("%1: holds %2 of %3 settings, and the device's own settings are not known to "
-                                     "complete it (missing: %4)")
-                          .arg(path).arg(held).arg(entries.size()).arg(lacking.first()),
-                      QStringLiteral("%1：只含 %2/%3 项设置，且未读到设备当前设置来补全（缺少：%4）")
-                          .arg(path).arg(held).arg(entries.size()).arg(lacking.first()));
+        return refuse(QT_TRANSLATE_NOOP("SettingsFile", "%1: holds %2 of %3 settings, and the device's own settings "
+                                                        "are not known to complete it (missing: %4)"),
+                      {path, QString::number(held), QString::number(entries.size()), lacking.first()});
     result->record = r;
     result->fromFile = held;
     result->completedKeys = lacking;
     result->source = readSource(*file);
     result->error.clear();
-    result->errorChinese.clear();
+    result->why = Reason();
     return true;
 }
 

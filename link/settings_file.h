@@ -30,14 +30,25 @@ struct SourceDevice {
     QDateTime saved; // UTC; invalid when the file does not say
 };
 
-// What a load found. Texts in English and Chinese, for the window.
+// A reason as an English source text of the "SettingsFile" context and the
+// values for its %1, %2...: qx7316ctl says it in English, the window in the
+// language installed.
+struct Reason {
+    const char *source = nullptr;
+    QStringList values;
+
+    QString english() const;
+    QString translated() const;
+};
+
+// What a load found.
 struct LoadResult {
     SettingsRecord record;
     int fromFile = 0;          // settings the file held
     QStringList completedKeys; // keys the file lacked, taken from the device
     QStringList shortenedKeys; // texts longer than 16 characters, cut to 16
-    QString error;             // why the file was refused
-    QString errorChinese;
+    QString error;             // why the file was refused, in English
+    Reason why;                // the same, to word in the window's language
     std::optional<SourceDevice> source; // where the file says it came from
 };
 

@@ -8,18 +8,18 @@ const char *const OutputFormats[16] = {
     "1080p60", "1080p50", "1080p30", "1080p25", "1080p24", "1080i60", "1080i50", "720p60",
     "720p50", "720p30", "720p25", "1080p59.94", "1080p29.97", "1080i59.94", "720p59.94", "720p29.97",
 };
-const char *const OnOff[2] = {"Border OFF", "Border ON"};
-const char *const BorderColors[4] = {"White", "Red", "Green", "Blue"};
-const char *const ThreePositions[3] = {"Left", "Middle", "Right"};
-const char *const TwoPositions[2] = {"Left", "Right"};
-const char *const Channels[8] = {"CH1-2", "CH3-4", "CH5-6", "CH7-8",
-                                 "CH9-10", "CH11-12", "CH13-14", "CH15-16"};
+const char *const OnOff[2] = {QT_TRANSLATE_NOOP("ValueCodes", "Border OFF"), QT_TRANSLATE_NOOP("ValueCodes", "Border ON")};
+const char *const BorderColors[4] = {QT_TRANSLATE_NOOP("ValueCodes", "White"), QT_TRANSLATE_NOOP("ValueCodes", "Red"), QT_TRANSLATE_NOOP("ValueCodes", "Green"), QT_TRANSLATE_NOOP("ValueCodes", "Blue")};
+const char *const ThreePositions[3] = {QT_TRANSLATE_NOOP("ValueCodes", "Left"), QT_TRANSLATE_NOOP("ValueCodes", "Middle"), QT_TRANSLATE_NOOP("ValueCodes", "Right")};
+const char *const TwoPositions[2] = {QT_TRANSLATE_NOOP("ValueCodes", "Left"), QT_TRANSLATE_NOOP("ValueCodes", "Right")};
+const char *const Channels[8] = {QT_TRANSLATE_NOOP("ValueCodes", "CH1-2"), QT_TRANSLATE_NOOP("ValueCodes", "CH3-4"), QT_TRANSLATE_NOOP("ValueCodes", "CH5-6"), QT_TRANSLATE_NOOP("ValueCodes", "CH7-8"),
+                                 QT_TRANSLATE_NOOP("ValueCodes", "CH9-10"), QT_TRANSLATE_NOOP("ValueCodes", "CH11-12"), QT_TRANSLATE_NOOP("ValueCodes", "CH13-14"), QT_TRANSLATE_NOOP("ValueCodes", "CH15-16")};
 const char *const AudioSources[4] = {"SDI1", "SDI2", "SDI3", "SDI4"};
-const char *const CharacterSizes[3] = {"Small", "Middle", "Large"};
-const char *const ApplyModes[2] = {"Auto Apply", "Manual Apply"};
+const char *const CharacterSizes[3] = {QT_TRANSLATE_NOOP("ValueCodes", "Small"), QT_TRANSLATE_NOOP("ValueCodes", "Middle"), QT_TRANSLATE_NOOP("ValueCodes", "Large")};
+const char *const ApplyModes[2] = {QT_TRANSLATE_NOOP("ValueCodes", "Auto Apply"), QT_TRANSLATE_NOOP("ValueCodes", "Manual Apply")};
 const char *const Colors[ColorCount] = {
-    "Black", "Blue", "Red", "Megenta", "Green", "Cyan", "Yellow", "White",
-    "Gray", "VioletRed", "LightBlue", "LightGreen", "LightCyan", "LightYellow", "Trans", "HalfTrans",
+    QT_TRANSLATE_NOOP("ValueCodes", "Black"), QT_TRANSLATE_NOOP("ValueCodes", "Blue"), QT_TRANSLATE_NOOP("ValueCodes", "Red"), QT_TRANSLATE_NOOP("ValueCodes", "Megenta"), QT_TRANSLATE_NOOP("ValueCodes", "Green"), QT_TRANSLATE_NOOP("ValueCodes", "Cyan"), QT_TRANSLATE_NOOP("ValueCodes", "Yellow"), QT_TRANSLATE_NOOP("ValueCodes", "White"),
+    QT_TRANSLATE_NOOP("ValueCodes", "Gray"), QT_TRANSLATE_NOOP("ValueCodes", "VioletRed"), QT_TRANSLATE_NOOP("ValueCodes", "LightBlue"), QT_TRANSLATE_NOOP("ValueCodes", "LightGreen"), QT_TRANSLATE_NOOP("ValueCodes", "LightCyan"), QT_TRANSLATE_NOOP("ValueCodes", "LightYellow"), QT_TRANSLATE_NOOP("ValueCodes", "Trans"), QT_TRANSLATE_NOOP("ValueCodes", "HalfTrans"),
 };
 
 const char *const LayoutNames[LayoutModeCount] = {

@@ -7,10 +7,14 @@ set -euo pipefail
 # llvm-symbolizer, which names the frames of a sanitizer's stack) build and
 # run the fuzz targets. qt6-base-dev builds the Qt 6 variant (it brings its
 # tools and platform plugins); dpkg-dev, desktop-file-utils and appstream
-# build and check the .deb; jq reads qx7316ctl's JSON in the fleet test.
+# build and check the .deb; jq reads qx7316ctl's JSON in the fleet test. The
+# Linguist tools (lrelease, lupdate, their CMake files) build the catalogues;
+# the translations packages hold Qt's own, so Qt's dialogs speak the language.
 QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools qt6-base-dev xvfb xauth
              fonts-wqy-microhei iproute2 util-linux tshark nftables jq
-             clang libclang-rt-dev llvm dpkg-dev desktop-file-utils appstream)
+             clang libclang-rt-dev llvm dpkg-dev desktop-file-utils appstream
+             qttools5-dev-tools qttools5-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+             qttranslations5-l10n qt6-translations-l10n)
 
 # The Windows stage (scripts/windows.sh) adds these: Debian's MinGW-w64
 # cross compiler, Wine, NSIS, what qtbase's configure and host tools need
@@ -18,7 +22,7 @@ QX_PACKAGES=(cmake g++ make qtbase5-dev qtbase5-dev-tools qt6-base-dev xvfb xaut
 # for the Windows icon and the pictures' checks, tshark for the frames.
 QX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine nsis dpkg-dev
                      perl python3 make g++ cmake qtbase5-dev xvfb xauth fonts-wqy-microhei
-                     iproute2 util-linux imagemagick tshark)
+                     iproute2 util-linux imagemagick tshark qttools5-dev-tools)
 
 # qx_install_missing [PACKAGE...]: installs those of the packages (default:
 # QX_PACKAGES) that are missing.

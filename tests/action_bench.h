@@ -62,6 +62,7 @@ public:
         w.widget = &window;
         w.english = [this] { return english; };
         w.say = [this](const QString &en, const QString &zh) { lines << (english ? en : zh); };
+        w.tell = [this](const StatusLine::Message &line) { lines << line(); };
         w.listedAddresses = [this] { return listed; };
         w.listedName = [this](const QString &address) {
             return listed.contains(QHostAddress(address).toIPv4Address()) ? QStringLiteral("DESK") : QString();

@@ -15,6 +15,8 @@ using namespace Pages;
 
 struct FormOnHost {
     FormOnHost() { form.setupUi(&host); }
+    // The form's texts in the installed language, as the window retranslates them.
+    void retranslate() { form.retranslateUi(&host); }
     QWidget host;
     Ui::Vanto_Widget form;
 };

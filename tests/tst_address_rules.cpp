@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QTest>
+#include <QTranslator>
 
 using namespace AddressRules;
 
@@ -36,6 +37,8 @@ class TestAddressRules : public QObject
     Q_OBJECT
 
 private slots:
+    // The catalogues are compiled into a static library: register them.
+    void initTestCase() { Q_INIT_RESOURCE(translations); }
     void parse_data();
     void parse();
     void checkTarget_data();
@@ -216,10 +219,15 @@ void TestAddressRules::checkNetwork()
                                            Subnet{ip(QStringLiteral("192.168.7.2")), 24}}};
     QCOMPARE(AddressRules::checkNetwork({ip(address), ip(mask), ip(gateway)}, others, host), problem);
 
-    // Every problem has its reason in both languages.
+    // Every problem has its reason in both languages: the Chinese one is the
+    // catalogue's.
     const Text &text = networkProblemText(problem);
     QCOMPARE(QString::fromUtf8(text.english).isEmpty(), problem == NetworkProblem::None);
-    QCOMPARE(QString::fromUtf8(text.chinese).isEmpty(), problem == NetworkProblem::None);
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/translations/qx7316_zh_CN.qm")));
+    const QString zh = chinese.translate("AddressRules", text.english);
+    QCOMPARE(zh.isEmpty(), problem == NetworkProblem::None);
+    QVERIFY(zh != QString::fromUtf8(text.english) || problem == NetworkProblem::None);
 }
 
 void TestAddressRules::prefixLength_data()

@@ -4,6 +4,7 @@
 // that falls silent are marked as not answering until they answer again.
 
 #include "device_list.h"
+#include "language_switch.h"
 #include "settings_record.h"
 #include "simdevice.h"
 #include "status_line.h"
@@ -82,6 +83,15 @@ struct ListBench {
 
     QString selected() const { return link.deviceAddress(); }
 
+    // The application in the language of `locale` (empty: English), and
+    // the line and the list follow, as the window's language switch makes them.
+    void inLanguage(LanguageSwitch &language, const QString &locale)
+    {
+        QVERIFY(language.use(locale));
+        status.setEnglish(locale.isEmpty());
+        devices.refreshItems();
+    }
+
     QWidget window;
     QComboBox *list = new QComboBox(&window);
     QPushButton *scanButton = new QPushButton(&window);
@@ -118,7 +128,7 @@ void TestDeviceList::scanListsByNameAndSelectsOne()
     QVERIFY(zulu->isListening() && alpha->isListening());
 
     QVERIFY(b.scan());
-    QCOMPARE(b.status.texts().first, QStringLiteral("2 devices found"));
+    QCOMPARE(b.status.text(), QStringLiteral("2 devices found"));
     QCOMPARE(items(b.list), (QStringList{Alpha, Zulu}));
     // One device is selected, the one the list shows, and only it is read.
     QVERIFY(b.selected() == ZuluAddress.toString() || b.selected() == AlphaAddress.toString());
@@ -134,8 +144,8 @@ void TestDeviceList::scanListsByNameAndSelectsOne()
 
     // The message follows the language; the list's items have no language
     // while every device answers.
-    b.status.setEnglish(false);
-    b.devices.setEnglish(false);
+    LanguageSwitch language;
+    b.inLanguage(language, QStringLiteral("zh_CN"));
     QCOMPARE(b.message->text(), QStringLiteral("找到 2 台设备"));
     QCOMPARE(items(b.list), (QStringList{Alpha, Zulu}));
 }
@@ -187,10 +197,11 @@ void TestDeviceList::deviceMissingFromScanUntilHeardAgain()
     QCOMPARE(b.selected(), ZuluAddress.toString());
     QVERIFY(!b.devices.answering());
     QVERIFY(!answering.isEmpty());
-    QCOMPARE(b.status.texts().first, QStringLiteral("1 device found"));
-    b.devices.setEnglish(false);
+    QCOMPARE(b.status.text(), QStringLiteral("1 device found"));
+    LanguageSwitch language;
+    b.inLanguage(language, QStringLiteral("zh_CN"));
     QCOMPARE(b.list->itemText(1), Zulu + QStringLiteral("（没有应答）"));
-    b.devices.setEnglish(true);
+    b.inLanguage(language, QString());
 
     // Heard again: no longer marked, and read.
     zulu->setMute(false);

@@ -3,8 +3,8 @@
 // bar. A simulated device on 127.0.0.2 plays the peer; every scan goes to
 // that address only.
 
+#include "form_texts.h"
 #include "fourscren.h"
-#include "languages.h"
 #include "look.h"
 #include "port_sharing.h"
 #include "simdevice.h"
@@ -84,7 +84,7 @@ QStringList keptBoxes()
 QStringList itemsOf(const QString &box, bool english)
 {
     using namespace ValueCodes;
-    namespace L = Languages;
+    namespace L = FormTexts;
     auto pick = [english](auto &en, auto &zh) { return english ? items(en) : items(zh); };
     if (box.contains(QLatin1String("enable")))
         return pick(OnOff, L::OnOffZh);
@@ -874,7 +874,7 @@ void TestMainWindow::languageSwitch()
             QCOMPARE(box->currentIndex(), chosen[k]);
             QCOMPARE(itemsIn(box), itemsOf(names[k], english));
         }
-        for (const Languages::WidgetText &t : Languages::Texts)
+        for (const FormTexts::WidgetText &t : FormTexts::Texts)
             QCOMPARE(textOf(find(w, QLatin1String(t.objectName))),
                      QString::fromUtf8(english ? t.english : t.chinese));
         QCOMPARE(fixedState(), fixedBefore);

@@ -5,7 +5,8 @@
 
 #include "page_parts_fixture.h"
 
-#include "languages.h"
+#include "form_texts.h"
+#include "language_switch.h"
 #include "output_page.h"
 
 #include <QButtonGroup>
@@ -167,10 +168,13 @@ void TestOutputPage::languageNamesLayoutsAndBorderLists()
     Bench b;
     QAbstractButton *five = b.page.layoutButtons()->button(4);
     QVERIFY(five->toolTip().startsWith(QLatin1String("Layout 5: ")));
-    b.page.fillLists(false);
+    LanguageSwitch language;
+    QVERIFY(language.use(QStringLiteral("zh_CN")));
+    b.page.fillLists();
     QVERIFY(five->toolTip().startsWith(QString::fromUtf8("布局 5：")));
-    QCOMPARE(b.f.form.comboBox_page2_border_color->itemText(1), QString::fromUtf8(Languages::BorderColorsZh[1]));
-    b.page.fillLists(true);
+    QCOMPARE(b.f.form.comboBox_page2_border_color->itemText(1), QString::fromUtf8(FormTexts::BorderColorsZh[1]));
+    QVERIFY(language.use(QString()));
+    b.page.fillLists();
     QCOMPARE(b.f.form.comboBox_page2_border_color->itemText(1), QString::fromUtf8(ValueCodes::BorderColors[1]));
     QCOMPARE(b.f.form.comboBox_page2_border_enable->count(), 2);
 }

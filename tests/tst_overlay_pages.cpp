@@ -5,7 +5,8 @@
 
 #include "page_parts_fixture.h"
 
-#include "languages.h"
+#include "form_texts.h"
+#include "language_switch.h"
 #include "overlay_pages.h"
 
 using namespace PageParts;
@@ -176,8 +177,10 @@ void TestOverlayPages::languageRefillsOneOverlay()
     Bench b;
     QComboBox *meterOn = b.pages.row(0).meterEnable;
     QComboBox *umdOn = b.pages.row(0).umdEnable;
-    b.pages.fillLists(DeviceSettings::Overlay::Meter, false);
-    QCOMPARE(meterOn->itemText(1), QString::fromUtf8(Languages::OnOffZh[1]));
+    LanguageSwitch language;
+    QVERIFY(language.use(QStringLiteral("zh_CN")));
+    b.pages.fillLists(DeviceSettings::Overlay::Meter);
+    QCOMPARE(meterOn->itemText(1), QString::fromUtf8(FormTexts::OnOffZh[1]));
     QCOMPARE(umdOn->itemText(1), QString::fromUtf8(ValueCodes::OnOff[1]));
     QCOMPARE(b.pages.lists().size(), 11 * 4);
     QCOMPARE(b.pages.umdTexts()[3], QStringLiteral("SDI 4"));

@@ -17,12 +17,26 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <functional>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+// A refusal's reason as the window words it in Chinese, from the built catalogue.
+static QString chinese(const SettingsFile::LoadResult &result)
+{
+    Q_INIT_RESOURCE(translations);
+    QTranslator zh;
+    if (!zh.load(QStringLiteral(":/translations/qx7316_zh_CN.qm")))
+        return QStringLiteral("(no catalogue)");
+    QCoreApplication::installTranslator(&zh);
+    const QString text = result.why.translated();
+    QCoreApplication::removeTranslator(&zh);
+    return text;
+}
 
 namespace {
 
@@ -347,9 +361,9 @@ void TestSettingsFile::typedValuesRefusedBeforeReading()
     QVERIFY2(result.error.contains(QStringLiteral("line %1: %2=").arg(line).arg(key))
                  && result.error.contains(QStringLiteral("typed values are not accepted")),
              qPrintable(result.error));
-    QVERIFY2(result.errorChinese.contains(QStringLiteral("第 %1 行：%2=").arg(line).arg(key))
-                 && result.errorChinese.contains(QStringLiteral("不接受类型值")),
-             qPrintable(result.errorChinese));
+    QVERIFY2(chinese(result).contains(QStringLiteral("第 %1 行：%2=").arg(line).arg(key))
+                 && chinese(result).contains(QStringLiteral("不接受类型值")),
+             qPrintable(chinese(result)));
 }
 
 // Saving over a file that holds a typed value writes the settings all the
@@ -488,8 +502,8 @@ void TestSettingsFile::loadRefusesBadValues()
     QVERIFY(!result.error.isEmpty());
     QVERIFY2(result.error.contains(QStringLiteral("line %1: %2=%3 ").arg(line).arg(key, value)),
              qPrintable(result.error));
-    QVERIFY2(result.errorChinese.contains(QStringLiteral("第 %1 行：%2=%3 ").arg(line).arg(key, value)),
-             qPrintable(result.errorChinese));
+    QVERIFY2(chinese(result).contains(QStringLiteral("第 %1 行：%2=%3 ").arg(line).arg(key, value)),
+             qPrintable(chinese(result)));
 }
 
 void TestSettingsFile::loadCompletesFromDevice_data()
@@ -533,7 +547,7 @@ void TestSettingsFile::loadCompletesFromDevice()
     if (fromFile < 0) {
         QVERIFY(!loaded);
         QVERIFY2(result.error.contains(QStringLiteral("not known")), qPrintable(result.error));
-        QVERIFY(!result.errorChinese.isEmpty());
+        QVERIFY(!chinese(result).isEmpty());
         return;
     }
     QVERIFY2(loaded, qPrintable(result.error));

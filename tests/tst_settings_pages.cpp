@@ -6,7 +6,8 @@
 
 #include "page_parts_fixture.h"
 
-#include "languages.h"
+#include "language_switch.h"
+#include "form_texts.h"
 #include "look.h"
 #include "output_page.h"
 #include "settings_pages.h"
@@ -123,12 +124,17 @@ void TestSettingsPages::languageSwitchKeepsTheSelection()
     QVERIFY(b.start());
     b.pages.applyReport(sampleReport(), [](const QString &) { return false; });
     const QByteArray before = b.pages.shownRecord().encode();
-    b.pages.switchLanguage(1);
+    LanguageSwitch language;
+    QVERIFY(language.use(QStringLiteral("zh_CN")));
+    b.f.retranslate();
+    b.pages.retranslate();
     QCOMPARE(b.pages.shownRecord().encode(), before);
     QCOMPARE(b.f.form.btn_scan->text(), QString::fromUtf8("扫描"));
-    QCOMPARE(b.f.form.comboBox_page2_border_color->currentText(), QString::fromUtf8(Languages::BorderColorsZh[3]));
+    QCOMPARE(b.f.form.comboBox_page2_border_color->currentText(), QString::fromUtf8(FormTexts::BorderColorsZh[3]));
     QCOMPARE(b.f.form.comboBox_page4_channel_2->count(), 8);
-    b.pages.switchLanguage(0);
+    QVERIFY(language.use(QString()));
+    b.f.retranslate();
+    b.pages.retranslate();
     QCOMPARE(b.pages.shownRecord().encode(), before);
     QCOMPARE(b.f.form.btn_scan->text(), QStringLiteral("SCANNING"));
     // Refilled lists say nothing to the device.

@@ -92,7 +92,6 @@ inline constexpr Text OpenButton{"Open", "打开"};
 inline constexpr Text OtherKeysDropped{" — the old file's other entries were not kept: %1",
                                        " — 旧文件中的其他条目未保留：%1"};
 
-inline constexpr Text NetworkRefused{"Not sent: %1", "未发送：%1"};
 inline constexpr Text ConfirmNetwork{
     "Change the network settings of %1?\n\nIP address: %2 → %3\nSubnet mask: %4\nGateway: %5\n\n"
     "The device will answer only at its new address.",

@@ -44,6 +44,12 @@ void DeviceAction::finish(const QString &english, const QString &chinese)
     m_window.say(english, chinese);
 }
 
+void DeviceAction::finish(const StatusLine::Message &line)
+{
+    end();
+    m_window.tell(line);
+}
+
 void DeviceAction::cancelled(const QPair<QString, QString> &action, const QString &label)
 {
     const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::Cancelled);

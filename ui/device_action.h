@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings_record.h"
+#include "status_line.h"
 #include "vanto7356_workdata.h"
 
 #include <QList>
@@ -31,6 +32,7 @@ public:
         QWidget *widget = nullptr; // parent of the questions and file dialogs
         std::function<bool()> english;
         std::function<void(const QString &english, const QString &chinese)> say; // the status line
+        std::function<void(const StatusLine::Message &)> tell;                   // the same, from the catalogue
         std::function<QList<quint32>()> listedAddresses;         // the device list's devices
         std::function<QString(const QString &address)> listedName; // empty when not listed
         std::function<void()> askDevice;                         // a read-all, as the read-back sends it
@@ -70,6 +72,7 @@ public:
     // The line that says how the action went ends it.
     void finish(const QString &english, const QString &chinese);
     void finish(const QPair<QString, QString> &line) { finish(line.first, line.second); }
+    void finish(const StatusLine::Message &line);
     // The user said no: the line names the action and the device.
     void cancelled(const QPair<QString, QString> &action, const QString &label);
 

@@ -36,51 +36,41 @@ DeviceList::DeviceList(FourScren *scanner, Vanto7356_workdata *link, QComboBox *
     connect(m_link, &Vanto7356_workdata::deviceAnswering, this, &DeviceList::deviceAnswering);
     // Another copy that held the port has ended, or shares it now.
     connect(m_link, &Vanto7356_workdata::portStateChanged, this, [this] {
-        const QPair<QString, QString> problem = portProblem();
-        if (!problem.first.isEmpty())
-            m_status->show(problem);
+        if (const char *problem = portProblem())
+            m_status->show([problem] { return NetworkTexts::tr(problem); });
         emit answeringChanged();
     });
 
-    const QPair<QString, QString> problem = portProblem();
-    if (!problem.first.isEmpty())
-        m_status->show(problem);
-}
-
-void DeviceList::setEnglish(bool english)
-{
-    m_english = english;
-    m_added.setEnglish(english);
-    refreshItems();
+    if (const char *problem = portProblem())
+        m_status->show([problem] { return NetworkTexts::tr(problem); });
 }
 
 // ---------------------------------------------------------------- news
 
-void DeviceList::showNetworkMessage(const NetworkTexts::Text &text, const QString &arg, bool withPortProblem)
+void DeviceList::showNetworkMessage(const char *source, const QString &arg, bool withPortProblem)
 {
-    QPair<QString, QString> texts = NetworkTexts::both(text, arg);
-    const QPair<QString, QString> problem = portProblem();
-    if (withPortProblem && !problem.first.isEmpty()) {
-        texts.first += QStringLiteral(". ") + problem.first;
-        texts.second += QStringLiteral("。") + problem.second;
-    }
-    m_status->show(texts);
+    // The port's problem as it is now: the message keeps it through a switch.
+    const char *problem = withPortProblem ? portProblem() : nullptr;
+    m_status->show([source, arg, problem] {
+        const QString text = NetworkTexts::tr(source, arg);
+        return problem ? NetworkTexts::tr(NetworkTexts::WithProblem).arg(text, NetworkTexts::tr(problem)) : text;
+    });
 }
 
-QPair<QString, QString> DeviceList::portProblem() const
+const char *DeviceList::portProblem() const
 {
     switch (m_link->portState()) {
     case Vanto7356_workdata::PortState::HeldByOtherProgram:
-        return NetworkTexts::both(NetworkTexts::PortHeld);
+        return NetworkTexts::PortHeld;
     case Vanto7356_workdata::PortState::OtherCopyRunning:
-        return NetworkTexts::both(NetworkTexts::OtherCopy);
+        return NetworkTexts::OtherCopy;
     case Vanto7356_workdata::PortState::LockUnavailable:
-        return NetworkTexts::both(NetworkTexts::LockUnavailable);
+        return NetworkTexts::LockUnavailable;
     case Vanto7356_workdata::PortState::Bound:
     case Vanto7356_workdata::PortState::Relayed:
         break;
     }
-    return {};
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- scanning
@@ -99,14 +89,15 @@ void DeviceList::scan()
         return;
     }
     if (m_scanner->scanPortTaken()) {
-        const QPair<QString, QString> scanning = NetworkTexts::both(NetworkTexts::Scanning);
-        const QPair<QString, QString> taken =
-            NetworkTexts::both(NetworkTexts::ScanPortTaken, QString::number(m_scanner->wantedScanPort()));
-        m_status->show(scanning.first + QLatin1Char(' ') + taken.first, scanning.second + QLatin1Char(' ') + taken.second);
+        const QString port = QString::number(m_scanner->wantedScanPort());
+        m_status->show([port] {
+            return NetworkTexts::tr(NetworkTexts::Scanning) + QLatin1Char(' ') +
+                   NetworkTexts::tr(NetworkTexts::ScanPortTaken, port);
+        });
     } else {
         showNetworkMessage(NetworkTexts::Scanning, QString(), false);
     }
-    m_scanningTexts = m_status->texts();
+    m_scanningMessage = m_status->serial();
 }
 
 void DeviceList::scanAnswered()
@@ -130,7 +121,7 @@ void DeviceList::scanFinished()
     if (found > 0)
         rebuild(false);
     // A message given since the scan started is newer news: it stays.
-    if (m_status->texts() != m_scanningTexts)
+    if (m_status->serial() != m_scanningMessage)
         return;
     if (found == 0)
         showNetworkMessage(NetworkTexts::NoneAnswered);
@@ -215,7 +206,7 @@ QString DeviceList::itemText(int index) const
     const QString address = listedAddress(entry);
     QString item = listedName(entry) + DeviceListSeparator + address;
     if (address == m_link->deviceAddress() && (address == m_missing || m_silent))
-        item += NetworkTexts::inLanguage(NetworkTexts::ListedSilent, m_english);
+        item += NetworkTexts::tr(NetworkTexts::ListedSilent);
     return item;
 }
 
@@ -289,8 +280,8 @@ void DeviceList::deviceAnswering(bool answering)
     emit answeringChanged();
     if (!answering) {
         showNetworkMessage(NetworkTexts::NotAnswering, m_link->deviceAddress());
-        m_silenceTexts = m_status->texts();
-    } else if (m_status->texts() == m_silenceTexts) {
+        m_silenceMessage = m_status->serial();
+    } else if (m_status->serial() == m_silenceMessage) {
         m_status->clear();
     }
 }

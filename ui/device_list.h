@@ -49,8 +49,6 @@ public:
     void addScanAddresses(const QList<QHostAddress> &addresses) { m_added.addForThisRun(addresses); }
     QStringList rememberedScanAddresses() const { return m_added.remembered(); }
 
-    // Item texts and menus in English, else in Chinese.
-    void setEnglish(bool english);
     // Rewrites the items: the selected one says whether it answers.
     void refreshItems();
 
@@ -65,8 +63,7 @@ public:
     QString nameAt(const QString &address) const;
 
     // A text of NetworkTexts in the status line, with a port problem after it.
-    void showNetworkMessage(const NetworkTexts::Text &text, const QString &arg = QString(),
-                            bool withPortProblem = true);
+    void showNetworkMessage(const char *source, const QString &arg = QString(), bool withPortProblem = true);
 
 signals:
     // Another device is about to be selected: what was kept of the last one ends.
@@ -86,7 +83,7 @@ private:
     void deviceAnswering(bool answering);
     QString itemText(int index) const;
     int listedAnswerCount() const;
-    QPair<QString, QString> portProblem() const;
+    const char *portProblem() const; // a text of NetworkTexts, or null
 
     FourScren *m_scanner;
     Vanto7356_workdata *m_link;
@@ -94,7 +91,6 @@ private:
     StatusLine *m_status;
     std::function<QString()> m_movedFrom;
     ScanAddresses m_added; // the addresses scans ask besides the broadcasts
-    bool m_english = true;
     // The device behind each list item. A copy, not a table index: unlisted
     // names make the two orders differ, and a new scan empties the table
     // while the list still shows the old devices.
@@ -104,6 +100,6 @@ private:
     QString m_missing;     // selected, but the last scan did not hear it
     bool m_silent = false; // selected, and a read-all went unanswered
     QString m_scanStartedWith;              // the device selected when the scan began
-    QPair<QString, QString> m_scanningTexts; // what the running scan said
-    QPair<QString, QString> m_silenceTexts;  // what a silent device made us say
+    quint64 m_scanningMessage = 0; // the status line's message the running scan gave
+    quint64 m_silenceMessage = 0;  // the one a silent device made us give
 };

@@ -13,12 +13,6 @@ namespace {
 
 const QSize LayoutIconSize(48, 36);
 
-template <size_t N>
-QStringList listIn(bool english, const char *const (&en)[N], const char *const (&zh)[N])
-{
-    return english ? ValueCodes::items(en) : ValueCodes::items(zh);
-}
-
 } // namespace
 
 OutputPage::OutputPage(Ui::Vanto_Widget *form, QuadPreview *preview, Vanto7356_workdata *link,
@@ -43,7 +37,7 @@ OutputPage::OutputPage(Ui::Vanto_Widget *form, QuadPreview *preview, Vanto7356_w
         if (id >= FirstExtraLayout)
             buttons[id]->hide();
     }
-    fillLists(true);
+    fillLists();
     showLayoutButtons(-1);
 }
 
@@ -106,24 +100,24 @@ void OutputPage::layoutChosen(int id)
         m_link->send_layout_mode(quint8(id));
 }
 
-void OutputPage::fillLists(bool english)
+void OutputPage::fillLists()
 {
     QComboBox *enable = m_form->comboBox_page2_border_enable;
     QComboBox *colour = m_form->comboBox_page2_border_color;
     enable->clear();
     colour->clear();
-    enable->addItems(listIn(english, ValueCodes::OnOff, Languages::OnOffZh));
-    colour->addItems(listIn(english, ValueCodes::BorderColors, Languages::BorderColorsZh));
-    nameLayoutButtons(english);
+    enable->addItems(Languages::items(ValueCodes::items(ValueCodes::OnOff)));
+    colour->addItems(Languages::items(ValueCodes::items(ValueCodes::BorderColors)));
+    nameLayoutButtons();
 }
 
 // The pictures say nothing of the names qx7316ctl and the README use: each
 // button names its layout and the number it takes.
-void OutputPage::nameLayoutButtons(bool english)
+void OutputPage::nameLayoutButtons()
 {
     for (int id = 0; id < ValueCodes::LayoutModeCount; ++id)
         m_layoutButtons->button(id)->setToolTip(
-            QString::fromUtf8(english ? "Layout %1: %2" : "布局 %1：%2").arg(id + 1).arg(QLatin1String(ValueCodes::LayoutNames[id])));
+            tr("Layout %1: %2").arg(id + 1).arg(QLatin1String(ValueCodes::LayoutNames[id])));
 }
 
 // Every layout button in the normal style with its plain icon, the one of

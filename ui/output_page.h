@@ -39,14 +39,14 @@ public:
     QButtonGroup *layoutButtons() const { return m_layoutButtons; }
     // The layout shown (0 to 19).
     int layout() const { return m_layout; }
-    // The border lists and the buttons' tooltips in one language.
-    void fillLists(bool english);
+    // The border lists and the buttons' tooltips in the installed language.
+    void fillLists();
 
     static constexpr int FirstExtraLayout = 16; // layouts 17 to 20
 
 private:
     void showLayoutButtons(int on);
-    void nameLayoutButtons(bool english);
+    void nameLayoutButtons();
     const QIcon &layoutIcon(int id, bool lit);
 
     Ui::Vanto_Widget *m_form;

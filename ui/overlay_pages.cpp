@@ -14,12 +14,6 @@ using DeviceSettings::Value;
 
 namespace {
 
-template <size_t N>
-QStringList chineseItems(const char *const (&texts)[N])
-{
-    return ValueCodes::items(texts);
-}
-
 // The form names each input's widgets alike but for the input number.
 template <class T>
 T *rowWidget(const QObject *form, const char *pattern, int n)
@@ -35,22 +29,18 @@ const QVector<OverlayPages::ColumnUi> &OverlayPages::columns()
 {
     using P = QuadPreview::Colour;
     static const QVector<ColumnUi> table = {
-        {Column::UmdEnable, &InputRow::umdEnable, nullptr, true, P::None, chineseItems(Languages::OnOffZh)},
-        {Column::UmdPosition, &InputRow::umdPosition, nullptr, false, P::None, chineseItems(Languages::ThreePositionsZh)},
-        {Column::UmdTextColor, &InputRow::umdTextColor, nullptr, false, P::UmdText, chineseItems(Languages::ColorsZh)},
-        {Column::UmdBackgroundColor, &InputRow::umdBackgroundColor, nullptr, false, P::UmdBackground,
-         chineseItems(Languages::ColorsZh)},
-        {Column::UmdText, nullptr, &InputRow::umdText, false, P::None, {}},
-        {Column::MeterEnable, &InputRow::meterEnable, nullptr, true, P::None, chineseItems(Languages::OnOffZh)},
-        {Column::MeterPosition, &InputRow::meterPosition, nullptr, false, P::None, chineseItems(Languages::TwoPositionsZh)},
-        {Column::MeterChannel, &InputRow::meterChannel, nullptr, false, P::None, chineseItems(Languages::ChannelsZh)},
-        {Column::StatusEnable, &InputRow::statusEnable, nullptr, true, P::None, chineseItems(Languages::OnOffZh)},
-        {Column::StatusPosition, &InputRow::statusPosition, nullptr, false, P::None,
-         chineseItems(Languages::ThreePositionsZh)},
-        {Column::StatusTextColor, &InputRow::statusTextColor, nullptr, false, P::StatusText,
-         chineseItems(Languages::ColorsZh)},
-        {Column::StatusBackgroundColor, &InputRow::statusBackgroundColor, nullptr, false, P::StatusBackground,
-         chineseItems(Languages::ColorsZh)},
+        {Column::UmdEnable, &InputRow::umdEnable, nullptr, true, P::None},
+        {Column::UmdPosition, &InputRow::umdPosition, nullptr, false, P::None},
+        {Column::UmdTextColor, &InputRow::umdTextColor, nullptr, false, P::UmdText},
+        {Column::UmdBackgroundColor, &InputRow::umdBackgroundColor, nullptr, false, P::UmdBackground},
+        {Column::UmdText, nullptr, &InputRow::umdText, false, P::None},
+        {Column::MeterEnable, &InputRow::meterEnable, nullptr, true, P::None},
+        {Column::MeterPosition, &InputRow::meterPosition, nullptr, false, P::None},
+        {Column::MeterChannel, &InputRow::meterChannel, nullptr, false, P::None},
+        {Column::StatusEnable, &InputRow::statusEnable, nullptr, true, P::None},
+        {Column::StatusPosition, &InputRow::statusPosition, nullptr, false, P::None},
+        {Column::StatusTextColor, &InputRow::statusTextColor, nullptr, false, P::StatusText},
+        {Column::StatusBackgroundColor, &InputRow::statusBackgroundColor, nullptr, false, P::StatusBackground},
     };
     return table;
 }
@@ -83,11 +73,11 @@ OverlayPages::OverlayPages(QObject *form, QuadPreview *preview, Vanto7356_workda
                                  row.statusBackgroundColor})
             combo->setMaxVisibleItems(16);
 
-    fillLists(DeviceSettings::Overlay::Umd, true);
+    fillLists(DeviceSettings::Overlay::Umd);
     for (int i = 0; i < 4; ++i)
         m_rows[size_t(i)].umdText->setText(QStringLiteral("SDI %1").arg(i + 1));
-    fillLists(DeviceSettings::Overlay::Meter, true);
-    fillLists(DeviceSettings::Overlay::Status, true);
+    fillLists(DeviceSettings::Overlay::Meter);
+    fillLists(DeviceSettings::Overlay::Status);
 }
 
 // One handler for every list of the three pages: the display first, then
@@ -170,13 +160,13 @@ void OverlayPages::put(const ColumnUi &c, int input, const Value &value)
     showText(edit, value.text);
 }
 
-void OverlayPages::fillLists(DeviceSettings::Overlay overlay, bool english)
+void OverlayPages::fillLists(DeviceSettings::Overlay overlay)
 {
     QVector<QPair<QComboBox *InputRow::*, QStringList>> lists;
     for (const ColumnUi &c : columns()) {
         const DeviceSettings::InputColumn &link = DeviceSettings::column(c.id);
         if (c.list && link.overlay == overlay)
-            lists.append({c.list, english ? link.domain.itemTexts() : c.chinese});
+            lists.append({c.list, Languages::items(link.domain.itemTexts())});
     }
     // All emptied before any is filled, as a user sees the page change at once.
     for (const auto &list : lists)

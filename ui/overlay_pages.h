@@ -33,15 +33,14 @@ public:
     };
 
     // The settings of one input, one row each: the link's column, its widget
-    // in the row, the Chinese items of its list, and for a colour the one
-    // of the preview's label colours it paints.
+    // in the row, and for a colour the one of the preview's label colours
+    // it paints.
     struct ColumnUi {
         Column id;
         QComboBox *InputRow::*list; // null for the UMD text
         QLineEdit *InputRow::*text; // the UMD text only
         bool enables;               // turns its overlay's other controls on and off
         QuadPreview::Colour colour; // colour lists: what they paint in the preview
-        QStringList chinese;
     };
     // In the order the language switch keeps the lists and the pages show them.
     static const QVector<ColumnUi> &columns();
@@ -63,8 +62,8 @@ public:
     DeviceSettings::Value value(const ColumnUi &c, int input) const;
     void put(const ColumnUi &c, int input, const DeviceSettings::Value &value);
 
-    // One overlay's lists in one language (the selection is the caller's to keep).
-    void fillLists(DeviceSettings::Overlay overlay, bool english);
+    // One overlay's lists in the installed language (the selection is the caller's to keep).
+    void fillLists(DeviceSettings::Overlay overlay);
     // Every list, in the table's order.
     QVector<QComboBox *> lists() const;
     // The four UMD texts as typed.

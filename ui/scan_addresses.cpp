@@ -5,6 +5,7 @@
 #include "status_line.h"
 #include "user_config.h"
 
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -23,48 +24,40 @@ QHostAddress ScanAddresses::parse(const QString &text)
 }
 
 namespace NetworkTexts {
-const Text Scanning{"Scanning…", "正在扫描…"};
-const Text OneFound{"1 device found", "找到 1 台设备"};
-const Text ManyFound{"%1 devices found", "找到 %1 台设备"};
-const Text NoneAnswered{"No device answered — check the network cable, the firewall, or add the device's address",
-                        "没有设备应答 — 请检查网线、防火墙，或添加设备的地址"};
-const Text NotSent{"The scan could not be sent: no network is reachable — check the network cable and settings",
-                   "无法发送扫描请求：没有可用的网络 — 请检查网线和网络设置"};
-const Text ScanPortTaken{"Scan port %1 is taken: scanning from another port, a firewall may block the answers",
-                         "扫描端口 %1 已被占用：改用其他端口扫描，防火墙可能拦截设备的应答"};
-const Text PortHeld{"Another program holds port 7000: device reports cannot be received — close the other "
-                    "program and restart this tool",
-                    "另一个程序占用了端口 7000：无法接收设备的状态报告 — 请关闭该程序后重新启动本工具"};
-const Text OtherCopy{"Another copy of this tool is running and receives the device reports — close one of them",
-                     "本工具的另一个副本正在运行并接收设备的状态报告 — 请关闭其中一个"};
-const Text LockUnavailable{"This tool cannot create its lock file for port 7000 in the user's runtime folder "
-                           "(XDG_RUNTIME_DIR): device reports cannot be received — check that folder's "
-                           "permissions and restart this tool",
-                           "本工具无法在用户的运行时目录（XDG_RUNTIME_DIR）中为端口 7000 创建锁文件：无法接收设备的"
-                           "状态报告 — 请检查该目录的权限后重新启动本工具"};
-const Text NotAnswering{"The device at %1 is not answering", "设备 %1 没有应答"};
-const Text ListedSilent{" (not answering)", "（没有应答）"};
-const Text BadAddress{"Not a device address: \"%1\" — enter four numbers 0-255 with dots, like 192.168.1.20",
-                      "不是设备地址：\"%1\" — 请输入用点分隔的四个 0-255 的数字，例如 192.168.1.20"};
-const Text AddressAdded{"Every scan now also asks %1", "每次扫描都会询问 %1"};
-const Text AddressRemoved{"Scans no longer ask %1", "扫描不再询问 %1"};
-const Text MenuAdd{"Add device address…", "添加设备地址…"};
-const Text MenuRemove{"Remove device address", "删除设备地址"};
-const Text MenuNone{"(none)", "（无）"};
-const Text DialogTitle{"Add device address", "添加设备地址"};
-const Text DialogLabel{"IPv4 address of a device, or a subnet broadcast address:",
-                       "设备的 IPv4 地址，或子网广播地址："};
+const char *const Scanning = QT_TRANSLATE_NOOP("NetworkTexts", "Scanning…");
+const char *const OneFound = QT_TRANSLATE_NOOP("NetworkTexts", "1 device found");
+const char *const ManyFound = QT_TRANSLATE_NOOP("NetworkTexts", "%1 devices found");
+const char *const NoneAnswered = QT_TRANSLATE_NOOP("NetworkTexts", "No device answered — check the network cable, the firewall, or add the device's address");
+const char *const NotSent =
+    QT_TRANSLATE_NOOP("NetworkTexts", "The scan could not be sent: no network is reachable — check the network cable and "
+        "settings");
+const char *const ScanPortTaken = QT_TRANSLATE_NOOP("NetworkTexts", "Scan port %1 is taken: scanning from another port, a firewall may block the answers");
+const char *const PortHeld =
+    QT_TRANSLATE_NOOP("NetworkTexts", "Another program holds port 7000: device reports cannot be received — close the other "
+        "program and restart this tool");
+const char *const OtherCopy = QT_TRANSLATE_NOOP("NetworkTexts", "Another copy of this tool is running and receives the device reports — close one of them");
+const char *const LockUnavailable =
+    QT_TRANSLATE_NOOP("NetworkTexts", "This tool cannot create its lock file for port 7000 in the user's runtime folder "
+        "(XDG_RUNTIME_DIR): device reports cannot be received — check that folder's permissions "
+        "and restart this tool");
+const char *const NotAnswering = QT_TRANSLATE_NOOP("NetworkTexts", "The device at %1 is not answering");
+const char *const ListedSilent = QT_TRANSLATE_NOOP("NetworkTexts", " (not answering)");
+const char *const BadAddress = QT_TRANSLATE_NOOP("NetworkTexts", "Not a device address: \"%1\" — enter four numbers 0-255 with dots, like 192.168.1.20");
+const char *const AddressAdded = QT_TRANSLATE_NOOP("NetworkTexts", "Every scan now also asks %1");
+const char *const AddressRemoved = QT_TRANSLATE_NOOP("NetworkTexts", "Scans no longer ask %1");
+const char *const MenuAdd = QT_TRANSLATE_NOOP("NetworkTexts", "Add device address…");
+const char *const MenuRemove = QT_TRANSLATE_NOOP("NetworkTexts", "Remove device address");
+const char *const MenuNone = QT_TRANSLATE_NOOP("NetworkTexts", "(none)");
+const char *const DialogTitle = QT_TRANSLATE_NOOP("NetworkTexts", "Add device address");
+// A message and the port's problem that comes with it.
+const char *const WithProblem = QT_TRANSLATE_NOOP("NetworkTexts", "%1. %2");
+const char *const DialogLabel = QT_TRANSLATE_NOOP("NetworkTexts", "IPv4 address of a device, or a subnet broadcast address:");
 } // namespace NetworkTexts
 
-QString NetworkTexts::inLanguage(const Text &text, bool english, const QString &arg)
+QString NetworkTexts::tr(const char *source, const QString &arg)
 {
-    const QString s = QString::fromUtf8(english ? text.english : text.chinese);
+    const QString s = QCoreApplication::translate("NetworkTexts", source);
     return arg.isNull() ? s : s.arg(arg);
-}
-
-QPair<QString, QString> NetworkTexts::both(const Text &text, const QString &arg)
-{
-    return {inLanguage(text, true, arg), inLanguage(text, false, arg)};
 }
 
 ScanAddresses::ScanAddresses(FourScren *scanner, QPushButton *scanButton, StatusLine *status, QObject *parent)
@@ -78,11 +71,6 @@ ScanAddresses::ScanAddresses(FourScren *scanner, QPushButton *scanButton, Status
     m_scanButton->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_scanButton, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(m_scanButton->mapToGlobal(at)); });
-}
-
-QString ScanAddresses::text(const NetworkTexts::Text &t) const
-{
-    return NetworkTexts::inLanguage(t, m_english);
 }
 
 void ScanAddresses::addForThisRun(const QList<QHostAddress> &addresses)
@@ -107,7 +95,7 @@ void ScanAddresses::updateTargets()
 void ScanAddresses::fillMenu()
 {
     m_menu->clear();
-    QAction *add = m_menu->addAction(text(NetworkTexts::MenuAdd));
+    QAction *add = m_menu->addAction(NetworkTexts::tr(NetworkTexts::MenuAdd));
     add->setObjectName(QStringLiteral("action_add_scan_address"));
     connect(add, &QAction::triggered, this, &ScanAddresses::ask);
 
@@ -118,7 +106,7 @@ void ScanAddresses::fillMenu()
         removal->setObjectName(QStringLiteral("menu_remove_scan_address"));
     }
     removal->clear();
-    removal->setTitle(text(NetworkTexts::MenuRemove));
+    removal->setTitle(NetworkTexts::tr(NetworkTexts::MenuRemove));
     m_menu->addMenu(removal);
     for (const QString &address : std::as_const(m_remembered)) {
         QAction *a = removal->addAction(address);
@@ -126,7 +114,7 @@ void ScanAddresses::fillMenu()
         connect(a, &QAction::triggered, this, [this, address] { remove(address); });
     }
     if (m_remembered.isEmpty())
-        removal->addAction(text(NetworkTexts::MenuNone))->setEnabled(false);
+        removal->addAction(NetworkTexts::tr(NetworkTexts::MenuNone))->setEnabled(false);
 }
 
 void ScanAddresses::ask()
@@ -134,8 +122,8 @@ void ScanAddresses::ask()
     auto *dialog = new QInputDialog(m_scanButton->window());
     dialog->setObjectName(QStringLiteral("dialog_scan_address"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(text(NetworkTexts::DialogTitle));
-    dialog->setLabelText(text(NetworkTexts::DialogLabel));
+    dialog->setWindowTitle(NetworkTexts::tr(NetworkTexts::DialogTitle));
+    dialog->setLabelText(NetworkTexts::tr(NetworkTexts::DialogLabel));
     dialog->setInputMode(QInputDialog::TextInput);
     connect(dialog, &QInputDialog::textValueSelected, this, &ScanAddresses::add);
     dialog->open();
@@ -146,7 +134,8 @@ bool ScanAddresses::add(const QString &typed)
     const QHostAddress address = parse(typed);
     if (address.isNull()) {
         // Shown as typed, but short: it is a status line.
-        m_status->show(NetworkTexts::both(NetworkTexts::BadAddress, typed.trimmed().left(40)));
+        const QString shown = typed.trimmed().left(40);
+        m_status->show([shown] { return NetworkTexts::tr(NetworkTexts::BadAddress, shown); });
         return false;
     }
     const QString dotted = address.toString();
@@ -155,7 +144,7 @@ bool ScanAddresses::add(const QString &typed)
         UserConfig::setScanAddresses(m_remembered);
         updateTargets();
     }
-    m_status->show(NetworkTexts::both(NetworkTexts::AddressAdded, dotted));
+    m_status->show([dotted] { return NetworkTexts::tr(NetworkTexts::AddressAdded, dotted); });
     return true;
 }
 
@@ -165,5 +154,5 @@ void ScanAddresses::remove(const QString &address)
         return;
     UserConfig::setScanAddresses(m_remembered);
     updateTargets(); // the menu is filled anew when it opens
-    m_status->show(NetworkTexts::both(NetworkTexts::AddressRemoved, address));
+    m_status->show([address] { return NetworkTexts::tr(NetworkTexts::AddressRemoved, address); });
 }

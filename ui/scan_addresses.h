@@ -3,7 +3,6 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -12,37 +11,38 @@ class QMenu;
 class QPushButton;
 class StatusLine;
 
-// The status line's texts about finding and reaching devices, both
-// languages. %1 is an address or a port where a text has one.
+// The status line's texts about finding and reaching devices: English
+// source texts of the "NetworkTexts" context, worded in the installed
+// language by tr(). %1 is an address or a port where a text has one.
 namespace NetworkTexts {
+// A message in both languages, for the read-back's texts not yet in the catalogue.
 struct Text {
     const char *english;
     const char *chinese;
 };
-extern const Text Scanning;
-extern const Text OneFound;
-extern const Text ManyFound;
-extern const Text NoneAnswered;
-extern const Text NotSent;
-extern const Text ScanPortTaken;
-extern const Text PortHeld;
-extern const Text OtherCopy;
-extern const Text LockUnavailable;
-extern const Text NotAnswering;
-extern const Text ListedSilent;
-extern const Text BadAddress;
-extern const Text AddressAdded;
-extern const Text AddressRemoved;
-extern const Text MenuAdd;
-extern const Text MenuRemove;
-extern const Text MenuNone;
-extern const Text DialogTitle;
-extern const Text DialogLabel;
+extern const char *const Scanning;
+extern const char *const OneFound;
+extern const char *const ManyFound;
+extern const char *const NoneAnswered;
+extern const char *const NotSent;
+extern const char *const ScanPortTaken;
+extern const char *const PortHeld;
+extern const char *const OtherCopy;
+extern const char *const LockUnavailable;
+extern const char *const NotAnswering;
+extern const char *const ListedSilent;
+extern const char *const BadAddress;
+extern const char *const AddressAdded;
+extern const char *const AddressRemoved;
+extern const char *const MenuAdd;
+extern const char *const MenuRemove;
+extern const char *const MenuNone;
+extern const char *const DialogTitle;
+extern const char *const DialogLabel;
+extern const char *const WithProblem;
 
-// A text in one language, and in both (English, Chinese); %1 becomes `arg`
-// unless it is null.
-QString inLanguage(const Text &text, bool english, const QString &arg = QString());
-QPair<QString, QString> both(const Text &text, const QString &arg = QString());
+// `source` in the installed language; %1 becomes `arg` unless it is null.
+QString tr(const char *source, const QString &arg = QString());
 } // namespace NetworkTexts
 
 // The addresses every scan asks besides the broadcasts: those the user adds
@@ -63,8 +63,6 @@ public:
 
     void addForThisRun(const QList<QHostAddress> &addresses);
     QStringList remembered() const { return m_remembered; }
-    // The menu and its dialog in English, else in Chinese.
-    void setEnglish(bool english) { m_english = english; }
 
 private:
     void updateTargets();
@@ -72,13 +70,11 @@ private:
     void ask();
     bool add(const QString &typed);
     void remove(const QString &address);
-    QString text(const NetworkTexts::Text &t) const;
 
     FourScren *m_scanner;
     QPushButton *m_scanButton;
     StatusLine *m_status;
     QMenu *m_menu;
-    bool m_english = true;
     QStringList m_remembered;     // added by the user, kept between runs
     QList<QHostAddress> m_forRun; // given for this run only
 };

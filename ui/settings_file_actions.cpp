@@ -68,10 +68,10 @@ QPair<QString, QString> sourceTexts(const std::optional<SettingsFile::SourceDevi
     return ActionTexts::fill(dated, label, when);
 }
 
-QPair<QString, QString> notLoaded(const SettingsFile::LoadResult &file)
+StatusLine::Message notLoaded(const SettingsFile::LoadResult &file)
 {
-    return {fileText(ActionTexts::NotLoaded, true).arg(file.error),
-            fileText(ActionTexts::NotLoaded, false).arg(file.errorChinese)};
+    const SettingsFile::Reason why = file.why;
+    return [why] { return SettingsFileActions::tr("Settings not loaded: %1").arg(why.translated()); };
 }
 
 QPair<QString, QString> fileCancelled(const ActionTexts::Text &action)

@@ -55,12 +55,6 @@ public:
     }
 };
 
-template <size_t N>
-QStringList itemsIn(bool english, const char *const (&en)[N], const char *const (&zh)[N])
-{
-    return english ? ValueCodes::items(en) : ValueCodes::items(zh);
-}
-
 } // namespace
 
 SettingsPages::SettingsPages(Ui::Vanto_Widget *form, QWidget *window, Vanto7356_workdata *link,
@@ -81,7 +75,7 @@ SettingsPages::SettingsPages(Ui::Vanto_Widget *form, QWidget *window, Vanto7356_
     for (int id = 0; id < int(buttons.size()); ++id)
         m_pageButtons->addButton(buttons[size_t(id)], id);
     showPage(0);
-    fillFunctionLists(true);
+    fillFunctionLists();
 }
 
 SettingsPages::~SettingsPages() = default;
@@ -174,7 +168,7 @@ void SettingsPages::showCaptions()
     m_preview->showCaptions(m_overlays->umdTexts(), m_output->layout());
 }
 
-void SettingsPages::switchLanguage(int index)
+void SettingsPages::retranslate()
 {
     const PageFill::Scope switching(m_fill, PageFill::Language);
     QVector<QComboBox *> boxes{m_form->comboBox_page2_border_enable, m_form->comboBox_page2_border_color};
@@ -183,34 +177,22 @@ void SettingsPages::switchLanguage(int index)
     for (QComboBox *box : std::as_const(boxes))
         kept << box->currentIndex();
 
-    if (index == 0 || index == 1) {
-        const bool english = index == 0;
-        for (const Languages::WidgetText &t : Languages::Texts) {
-            const QString text = QString::fromUtf8(english ? t.english : t.chinese);
-            QWidget *widget = m_window->findChild<QWidget *>(QLatin1String(t.objectName));
-            if (auto *button = qobject_cast<QAbstractButton *>(widget))
-                button->setText(text);
-            else if (auto *label = qobject_cast<QLabel *>(widget))
-                label->setText(text);
-        }
-        m_output->fillLists(english);
-        for (const auto overlay : {DeviceSettings::Overlay::Umd, DeviceSettings::Overlay::Meter,
-                                   DeviceSettings::Overlay::Status})
-            m_overlays->fillLists(overlay, english);
-        fillFunctionLists(english);
-    }
+    m_output->fillLists();
+    for (const auto overlay : {DeviceSettings::Overlay::Umd, DeviceSettings::Overlay::Meter,
+                               DeviceSettings::Overlay::Status})
+        m_overlays->fillLists(overlay);
+    fillFunctionLists();
 
     for (int i = 0; i < boxes.size(); ++i)
         boxes[i]->setCurrentIndex(kept[i]);
 }
 
-void SettingsPages::fillFunctionLists(bool english)
+void SettingsPages::fillFunctionLists()
 {
     m_form->comboBox_page6_character_size->clear();
     m_form->comboBox_page6_setting->clear();
-    m_form->comboBox_page6_character_size->addItems(
-        itemsIn(english, ValueCodes::CharacterSizes, Languages::CharacterSizesZh));
-    m_form->comboBox_page6_setting->addItems(itemsIn(english, ValueCodes::ApplyModes, Languages::ApplyModesZh));
+    m_form->comboBox_page6_character_size->addItems(Languages::items(ValueCodes::items(ValueCodes::CharacterSizes)));
+    m_form->comboBox_page6_setting->addItems(Languages::items(ValueCodes::items(ValueCodes::ApplyModes)));
 }
 
 QComboBox *SettingsPages::globalList(DeviceSettings::GlobalId id) const

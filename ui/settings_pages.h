@@ -54,9 +54,8 @@ public:
     void applyReport(const StatusReport &report, const Held &held);
     // Defaults or a file into the pages, in the file's order, to be sent whole.
     void load(const SettingsRecord &record);
-    // Every text and list in the language of `index` (0 English, 1 Chinese),
-    // each list keeping its selection.
-    void switchLanguage(int index);
+    // Every list in the installed language, each keeping its selection.
+    void retranslate();
 
     // What the pages show for one setting, and for all of them.
     DeviceSettings::Value shownValue(const DeviceSettings::CliEntry &e) const;
@@ -75,7 +74,7 @@ signals:
     void message(const QString &english, const QString &chinese);
 
 private:
-    void fillFunctionLists(bool english);
+    void fillFunctionLists();
 
     Ui::Vanto_Widget *m_form;
     QWidget *m_window;

@@ -6,10 +6,18 @@ StatusLine::StatusLine(QLabel *label, QObject *parent) : QObject(parent), m_labe
 {
 }
 
+void StatusLine::show(const Message &message)
+{
+    m_message = message;
+    m_texts = {};
+    ++m_serial;
+    m_label->setText(m_message ? m_message() : QString());
+}
+
 void StatusLine::show(const QString &english, const QString &chinese)
 {
+    show([this, english, chinese] { return m_english ? english : chinese; });
     m_texts = {english, chinese};
-    m_label->setText(m_english ? english : chinese);
 }
 
 void StatusLine::show(const char *english, const char *chinese)
@@ -25,7 +33,7 @@ void StatusLine::clear()
 void StatusLine::setEnglish(bool english)
 {
     m_english = english;
-    m_label->setText(english ? m_texts.first : m_texts.second);
+    m_label->setText(m_message ? m_message() : QString());
 }
 
 QString StatusLine::text() const

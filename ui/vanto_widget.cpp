@@ -5,6 +5,7 @@
 #include "device_list.h"
 #include "fourscren.h"
 #include "input_guards.h"
+#include "language_switch.h"
 #include "languages.h"
 #include "look.h"
 #include "tab_order.h"
@@ -13,6 +14,7 @@
 #include "status_line.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
+#include "version.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -27,7 +29,7 @@ static void initResources()
 }
 
 Vanto_Widget::Vanto_Widget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::Vanto_Widget)
+    : QWidget(parent), ui(new Ui::Vanto_Widget), language_switch(new LanguageSwitch(this))
 {
     initResources();
     ui->setupUi(this);
@@ -47,7 +49,7 @@ Vanto_Widget::Vanto_Widget(QWidget *parent)
         label->setStyleSheet(Look::Caption);
     ui->label_language->setStyleSheet(Look::Caption);
     ui->label_version->setStyleSheet(Look::Caption);
-    ui->label_version->setText(QString::fromUtf8(Languages::VersionEn));
+    ui->label_version->setText(tr("Version:") + QLatin1String(QX_VERSION));
 
     setup_look();
 
@@ -86,6 +88,7 @@ void Vanto_Widget::setup_actions()
     window.widget = this;
     window.english = [this] { return english(); };
     window.say = [this](const QString &en, const QString &zh) { show_message(en, zh); };
+    window.tell = [this](const StatusLine::Message &line) { status_line->show(line); };
     window.listedAddresses = [this] { return device_list->addresses(); };
     window.listedName = [this](const QString &address) { return device_list->nameAt(address); };
     window.askDevice = [this] { ask_device(); };
@@ -218,7 +221,8 @@ void Vanto_Widget::setup_look()
     connect(pages, &SettingsPages::statusPageShown, this, &Vanto_Widget::ask_device);
     connect(pages, &SettingsPages::message, status_line, qOverload<const QString &, const QString &>(&StatusLine::show));
     // The first language switch (English) comes with the list's items.
-    ui->comboBox_language->addItems({QStringLiteral("English"), QStringLiteral("中文")});
+    for (const Languages::Language &language : Languages::List)
+        ui->comboBox_language->addItem(QString::fromUtf8(language.name));
 
     for (QPushButton *button : {ui->btn_page6_save_settings, ui->btn_page6_load_settings,
                                 ui->btn_page6_save_to_custom1, ui->btn_page6_save_to_custom2,
@@ -287,9 +291,9 @@ void Vanto_Widget::scanAtStart() { device_list->scanAtStart(); }
 void Vanto_Widget::addScanAddresses(const QList<QHostAddress> &addresses) { device_list->addScanAddresses(addresses); }
 QStringList Vanto_Widget::rememberedScanAddresses() const { return device_list->rememberedScanAddresses(); }
 void Vanto_Widget::device_reported(const QString &reportedName) { device_list->deviceReported(reportedName); }
-void Vanto_Widget::show_network_message(const NetworkTexts::Text &text, const QString &arg, bool withPortProblem)
+void Vanto_Widget::show_network_message(const char *source, const QString &arg, bool withPortProblem)
 {
-    device_list->showNetworkMessage(text, arg, withPortProblem);
+    device_list->showNetworkMessage(source, arg, withPortProblem);
 }
 
 // ---------------------------------------------------------------- the pages
@@ -306,13 +310,34 @@ void Vanto_Widget::columnChanged(Column id, int i, int index) { if (pages) pages
 void Vanto_Widget::umdTextFinished(int i) { if (pages) pages->overlays()->umdTextFinished(i); }
 void Vanto_Widget::on_lineEdit_page1_custom_name_editingFinished() { pages->deviceNameFinished(); }
 
-void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index)
+void Vanto_Widget::on_comboBox_language_currentIndexChanged(int index) { set_language(index); }
+
+void Vanto_Widget::set_language(int index)
 {
-    pages->switchLanguage(index);
-    if (index == 0 || index == 1)
-        status_line->setEnglish(index == 0);
+    if (index < 0 || index >= int(std::size(Languages::List)))
+        return;
+    language_switch->use(QString::fromLatin1(Languages::List[index].locale));
+    // Qt posts the news of a new catalogue; the window shows it at once.
+    retranslate();
+}
+
+void Vanto_Widget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && pages)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void Vanto_Widget::retranslate()
+{
+    ui->retranslateUi(this);
+    ui->label_version->setText(tr("Version:") + QLatin1String(QX_VERSION));
+    const int index = ui->comboBox_language->currentIndex();
+    pages->retranslate();
+    // Messages given in both languages stay English in a third one.
+    status_line->setEnglish(index != 1);
     if (device_list) // the list's first items come before it
-        device_list->setEnglish(index != 1);
+        device_list->refreshItems();
 }
 
 void Vanto_Widget::reading_device_information(QByteArray data)

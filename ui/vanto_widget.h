@@ -25,6 +25,7 @@
 #include "whole_device_actions.h"
 
 class DeviceList;
+class LanguageSwitch;
 class Vanto7356_workdata;
 class QComboBox;
 class QLineEdit;
@@ -160,9 +161,16 @@ private slots:
     void on_comboBox_page6_setting_currentIndexChanged(int index) { device_actions->settingChosen(index); }
     void on_comboBox_page2_switch_source_currentIndexChanged(int index);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     // Main window (vanto_widget.cpp)
     void setup_look();
+    // The language of the list's item `index` for the whole application,
+    // and every text of the window in the language now installed.
+    void set_language(int index);
+    void retranslate();
     void show_main_panel(bool visible);
     void apply_report(const StatusReport &report);
     bool listMaySend() const;
@@ -176,8 +184,7 @@ private:
     // does with its news (vanto_widget.cpp).
     void setup_device_list();
     void device_reported(const QString &reportedName);
-    void show_network_message(const NetworkTexts::Text &text, const QString &arg = QString(),
-                              bool withPortProblem = true);
+    void show_network_message(const char *source, const QString &arg = QString(), bool withPortProblem = true);
 
     // The settings pages (settings_pages.*, output_page.*, overlay_pages.*):
     // what other parts of the window ask of them.
@@ -205,6 +212,7 @@ private:
     void forget_changes(); // another device: its changes are not this one's
 
     Ui::Vanto_Widget *ui;
+    LanguageSwitch *language_switch;
     FourScren *fourScren;
     Vanto7356_workdata *workdata;
     SettingsPages *pages = nullptr; // the pages, their preview and what fills them

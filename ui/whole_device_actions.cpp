@@ -109,9 +109,9 @@ void WholeDeviceActions::applyNetwork()
     taken.removeAll(QHostAddress(oldAddress).toIPv4Address());
     const AddressRules::NetworkProblem problem = AddressRules::checkNetwork(wanted, taken, AddressRules::thisHost());
     if (problem != AddressRules::NetworkProblem::None) {
-        const AddressRules::Text &why = AddressRules::networkProblemText(problem);
-        m_action->finish(fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.english)).first,
-                         fill(ActionTexts::NetworkRefused, QString::fromUtf8(why.chinese)).second);
+        const char *why = AddressRules::networkProblemText(problem).english;
+        m_action->finish(StatusLine::Message(
+            [why] { return tr("Not sent: %1").arg(QCoreApplication::translate("AddressRules", why)); }));
         return;
     }
     m_action->whenDeviceReady([this, wanted, oldAddress] { askNetwork(wanted, oldAddress); });
