@@ -159,6 +159,8 @@ build_qt() {
             if [ -f "src/$part/Makefile" ]; then make -C "src/$part" install || exit 1; fi
         done
         make install_mkspecs || exit 1
+        # Qt's CMake files check that qmake is there, though nothing runs it.
+        install -D -m 0755 bin/qmake "$prefix/bin/qmake" || exit 1
     ) >"$work/build.log" 2>&1; then
         tail -40 "$work/build.log"
         echo "static Qt build failed; kept in $work"
