@@ -72,4 +72,19 @@ public:
     QList<QByteArray> frames;
 };
 
+// A part of the pages on the form, its preview and a link to the simulator;
+// a test's bench adds the part itself.
+struct PartBench {
+    // As after the first report: the user's changes go out.
+    bool start()
+    {
+        { const PageFill::Scope firstReport(fill, PageFill::Report); }
+        return device.start() && device.takeSent().isEmpty();
+    }
+    FormOnHost f;
+    std::unique_ptr<QuadPreview> preview = previewOf(f);
+    LinkToSim device;
+    PageFill fill;
+};
+
 } // namespace PageParts

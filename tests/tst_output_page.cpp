@@ -28,22 +28,11 @@ private slots:
 
 namespace {
 
-struct Bench {
-    Bench()
-        : preview(previewOf(f)), page(&f.form, preview.get(), &device.link, &fill)
+struct Bench : PartBench {
+    Bench() : page(&f.form, preview.get(), &device.link, &fill)
     {
         QObject::connect(page.layoutButtons(), &QButtonGroup::idClicked, &page, &OutputPage::layoutChosen);
     }
-    // As after the first report: the user's changes go out.
-    bool start()
-    {
-        { const PageFill::Scope firstReport(fill, PageFill::Report); }
-        return device.start() && device.takeSent().isEmpty();
-    }
-    FormOnHost f;
-    std::unique_ptr<QuadPreview> preview;
-    LinkToSim device;
-    PageFill fill;
     OutputPage page;
 };
 

@@ -28,21 +28,8 @@ private slots:
 
 namespace {
 
-struct Bench {
-    Bench()
-        : preview(previewOf(f)),
-          pages(&f.host, preview.get(), &device.link, &fill, [this](const QLineEdit *) { return userEnded; })
-    {
-    }
-    bool start()
-    {
-        { const PageFill::Scope firstReport(fill, PageFill::Report); }
-        return device.start() && device.takeSent().isEmpty();
-    }
-    FormOnHost f;
-    std::unique_ptr<QuadPreview> preview;
-    LinkToSim device;
-    PageFill fill;
+struct Bench : PartBench {
+    Bench() : pages(&f.host, preview.get(), &device.link, &fill, [this](const QLineEdit *) { return userEnded; }) {}
     bool userEnded = true;
     OverlayPages pages;
 };
