@@ -551,63 +551,58 @@ static bool isWholeReport(const QByteArray &frame)
            && frame.size() >= StatusReport::MinFrameSize;
 }
 
-void Vanto7356_workdata::readFleetReports(QTimer *again)
+// Applying a report rebuilds every page: an older one that a newer one of
+// the same sender replaces in the batch is not worth the time. The fleet
+// watches many senders; otherwise only the selected device may feed the
+// receive buffer.
+void Vanto7356_workdata::collect(ReportBatch &batch, quint32 sender, const QByteArray &datagram, bool fleet)
 {
-    QByteArray datagram;
-    QHostAddress sender;
-    QHash<quint32, QByteArray> newest;
-    for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
-        if (!readPending(socket, &datagram, &sender))
-            break;
-        relayDatagram(sender, datagram);
-        const auto buffer = fleetBuffers.find(sender.toIPv4Address());
-        if (buffer == fleetBuffers.end())
-            continue;
-        for (const QByteArray &frame : ExtractFrame(*buffer, datagram.constData(), datagram.size())) {
-            if (isWholeReport(frame))
-                newest.insert(buffer.key(), frame);
-        }
+    QByteArray *buffer = nullptr;
+    if (fleet) {
+        const auto found = fleetBuffers.find(sender);
+        if (found != fleetBuffers.end())
+            buffer = &found.value();
+    } else {
+        const quint32 selected = QHostAddress(devAddress).toIPv4Address();
+        if (selected != 0 && sender == selected)
+            buffer = &receiveBuffer;
     }
-    for (auto i = newest.cbegin(); i != newest.cend(); ++i)
+    if (!buffer)
+        return;
+    for (const QByteArray &frame : ExtractFrame(*buffer, datagram.constData(), datagram.size())) {
+        if (isWholeReport(frame))
+            (fleet ? batch.newestOf[sender] : batch.newest) = frame;
+    }
+}
+
+void Vanto7356_workdata::deliver(const ReportBatch &batch)
+{
+    for (auto i = batch.newestOf.cbegin(); i != batch.newestOf.cend(); ++i)
         emit reportFrom(i.key(), i.value());
-    if (socket->hasPendingDatagrams())
-        again->start();
+    if (batch.newest.isEmpty())
+        return;
+    replyWatch->stop();
+    if (silent) {
+        silent = false;
+        emit deviceAnswering(true);
+    }
+    emit on_signals_7356Data(batch.newest);
 }
 
 void Vanto7356_workdata::readReports(QUdpSocket *from, QTimer *again)
 {
-    if (!fleetBuffers.isEmpty() && from == socket) {
-        readFleetReports(again);
-        return;
-    }
+    // The device socket hears only the selected device, never the fleet.
+    const bool fleet = !fleetBuffers.isEmpty() && from == socket;
+    ReportBatch batch;
     QByteArray datagram;
     QHostAddress sender;
-    QByteArray newest;
     for (int n = 0; n < MaxDatagramsPerTurn; ++n) {
         if (!readPending(from, &datagram, &sender))
             break;
         relayDatagram(sender, datagram);
-        // Only the selected device may feed the receive buffer.
-        const QHostAddress selected(devAddress);
-        if (devAddress.isEmpty() || selected.toIPv4Address() == 0
-            || sender.toIPv4Address() != selected.toIPv4Address())
-            continue;
-        const QList<QByteArray> frames = ExtractFrame(receiveBuffer, datagram.constData(), datagram.size());
-        for (const QByteArray &frame : frames) {
-            if (isWholeReport(frame))
-                newest = frame;
-        }
+        collect(batch, sender.toIPv4Address(), datagram, fleet);
     }
-    // Applying a report rebuilds every page: an older one that a newer one
-    // already replaces is not worth the time.
-    if (!newest.isEmpty()) {
-        replyWatch->stop();
-        if (silent) {
-            silent = false;
-            emit deviceAnswering(true);
-        }
-        emit on_signals_7356Data(newest);
-    }
+    deliver(batch);
     // readyRead does not come again for datagrams that were already waiting.
     if (from->hasPendingDatagrams())
         again->start();
@@ -748,43 +743,12 @@ qint64 Vanto7356_workdata::writeFrame(const QByteArray &frame, const QHostAddres
     return socket->writeDatagram(frame, to, DevicePort);
 }
 
-// What the holder forwards, taken as the port's own datagrams are taken
-// (readReports, readFleetReports): the newest whole report of each watched
-// sender in the batch.
-void Vanto7356_workdata::takeRelayed(const QVector<QPair<quint32, QByteArray>> &batch)
+// What the holder forwards, taken as the port's own datagrams are taken.
+void Vanto7356_workdata::takeRelayed(const QVector<QPair<quint32, QByteArray>> &datagrams)
 {
     const bool fleet = !fleetBuffers.isEmpty();
-    const quint32 selected = QHostAddress(devAddress).toIPv4Address();
-    QHash<quint32, QByteArray> newestOf;
-    QByteArray newest;
-    for (const auto &datagram : batch) {
-        QByteArray *buffer = nullptr;
-        if (fleet) {
-            const auto found = fleetBuffers.find(datagram.first);
-            if (found != fleetBuffers.end())
-                buffer = &found.value();
-        } else if (selected != 0 && datagram.first == selected) {
-            buffer = &receiveBuffer;
-        }
-        if (!buffer)
-            continue;
-        for (const QByteArray &frame : ExtractFrame(*buffer, datagram.second.constData(), datagram.second.size())) {
-            if (!isWholeReport(frame))
-                continue;
-            if (fleet)
-                newestOf.insert(datagram.first, frame);
-            else
-                newest = frame;
-        }
-    }
-    for (auto i = newestOf.cbegin(); i != newestOf.cend(); ++i)
-        emit reportFrom(i.key(), i.value());
-    if (newest.isEmpty())
-        return;
-    replyWatch->stop();
-    if (silent) {
-        silent = false;
-        emit deviceAnswering(true);
-    }
-    emit on_signals_7356Data(newest);
+    ReportBatch batch;
+    for (const auto &datagram : datagrams)
+        collect(batch, datagram.first, datagram.second, fleet);
+    deliver(batch);
 }

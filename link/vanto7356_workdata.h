@@ -132,8 +132,14 @@ private:
     void decodeReport(const QByteArray &frame);
     void bindDataPort();
     void openDeviceSocket();
+    // The newest whole report of each watched sender in one batch of datagrams.
+    struct ReportBatch {
+        QHash<quint32, QByteArray> newestOf; // fleet member -> report
+        QByteArray newest;                   // the selected device's
+    };
     void readReports(QUdpSocket *from, QTimer *again);
-    void readFleetReports(QTimer *again);
+    void collect(ReportBatch &batch, quint32 sender, const QByteArray &datagram, bool fleet);
+    void deliver(const ReportBatch &batch);
     void replyOverdue();
     // Sharing port 7000 with this user's other programs (report_relay.h).
     void shareOrJoin();
@@ -143,7 +149,7 @@ private:
     void holderLost();
     void watchThroughHolder();
     void relayDatagram(const QHostAddress &sender, const QByteArray &datagram);
-    void takeRelayed(const QVector<QPair<quint32, QByteArray>> &batch);
+    void takeRelayed(const QVector<QPair<quint32, QByteArray>> &datagrams);
     qint64 writeFrame(const QByteArray &frame, const QHostAddress &to);
 
     QUdpSocket *socket;
