@@ -5,9 +5,11 @@
 // the form's place, and a record standing for what the pages show.
 
 #include "device_action.h"
+#include "language_switch.h"
 #include "look.h"
 #include "pages_fixture.h"
 #include "settings_file_actions.h"
+#include "status_line.h"
 #include "whole_device_actions.h"
 
 #include <memory>
@@ -60,9 +62,10 @@ public:
 
         DeviceAction::Window w;
         w.widget = &window;
-        w.english = [this] { return english; };
-        w.say = [this](const QString &en, const QString &zh) { lines << (english ? en : zh); };
-        w.tell = [this](const StatusLine::Message &line) { lines << line(); };
+        w.tell = [this](const StatusLine::Message &line) {
+            status.show(line);
+            lines << status.text();
+        };
         w.listedAddresses = [this] { return listed; };
         w.listedName = [this](const QString &address) {
             return listed.contains(QHostAddress(address).toIPv4Address()) ? QStringLiteral("DESK") : QString();
@@ -123,13 +126,15 @@ public:
     QWidget window;
     QPushButton loadDefaults, custom1, custom2, networkApply, recordApply, saveSettings, loadSettings;
     QLineEdit address, mask, gateway;
-    bool english = true;
+    LanguageSwitch language; // English unless a test installs another
     QList<quint32> listed;
     std::optional<SettingsRecord> shown;
     QString firmware;
     bool silent = false;
     SettingsRecord pages; // what the pages show
-    QStringList lines;    // the status line, oldest first
+    QLabel statusLabel;
+    StatusLine status{&statusLabel}; // the status line as the window has it
+    QStringList lines;               // what it showed, oldest first
     QStringList moves;    // the list told a device moved
     QList<QByteArray> frames;
     std::unique_ptr<DeviceAction> action;

@@ -88,7 +88,7 @@ struct ListBench {
     void inLanguage(LanguageSwitch &language, const QString &locale)
     {
         QVERIFY(language.use(locale));
-        status.setEnglish(locale.isEmpty());
+        status.retranslate();
         devices.refreshItems();
     }
 
@@ -244,7 +244,7 @@ void TestDeviceList::silentDeviceUntilItAnswers()
     zulu->setMute(true);
     b.link.send_read_all();
     QVERIFY(waitFor([&] { return b.devices.silent(); }));
-    b.status.show(QStringLiteral("newer"), QStringLiteral("newer"));
+    b.status.show([] { return QStringLiteral("newer"); });
     zulu->setMute(false);
     b.link.send_read_all();
     QVERIFY(waitFor([&] { return b.devices.answering(); }));

@@ -99,6 +99,7 @@ void TestOverlayPages::typedTextLeavesOnlyOnTheUsersEnd()
 {
     Bench b;
     QVERIFY(b.start());
+    qRegisterMetaType<StatusLine::Message>();
     QSignalSpy messages(&b.pages, &OverlayPages::message);
     QLineEdit *text = b.pages.row(2).umdText;
 
@@ -124,7 +125,8 @@ void TestOverlayPages::typedTextLeavesOnlyOnTheUsersEnd()
     }
     QCOMPARE(b.device.takeSent().size(), 2);
     QCOMPARE(messages.count(), 1);
-    QVERIFY(messages.first().first().toString().contains(QString::fromUtf8("\xe4\xb8\xad" "A")));
+    const StatusLine::Message told = qvariant_cast<StatusLine::Message>(messages.first().first());
+    QVERIFY(told().contains(QString::fromUtf8("\xe4\xb8\xad" "A")));
 }
 
 void TestOverlayPages::putAndRead()

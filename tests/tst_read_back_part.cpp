@@ -55,9 +55,8 @@ struct Bench {
         part.setPause(10);
         QObject::connect(&link, &Vanto7356_workdata::statusReport, &part, [this](const StatusReport &r) {
             last = r;
-            const QPair<QString, QString> k = part.take(r);
-            if (!k.first.isEmpty())
-                kept << k.first;
+            if (const StatusLine::Message k = part.take(r))
+                kept << k();
         });
     }
 

@@ -2,6 +2,7 @@
 // the simulator, real files in a temporary folder, plain buttons, no window.
 
 #include "action_bench.h"
+#include "languages.h"
 
 #include <QFileInfo>
 
@@ -98,7 +99,7 @@ void TestSettingsFileActions::cancelSendsNothing()
     QVERIFY(dir.isValid());
     QVERIFY(TestSupport::writeBytes(dir.file(FileName), "[Page_Scale]\nOutput_Layouts=4\n"));
     ActionBench b;
-    b.english = language == 0;
+    QVERIFY(b.language.use(QString::fromLatin1(Languages::List[language].locale)));
     QVERIFY(b.start());
     const QByteArray before = b.sim->record().encode();
 

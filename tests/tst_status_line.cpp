@@ -1,6 +1,8 @@
 // The status line alone, on a plain label: it shows each message in the
-// language chosen and follows a switch with the same message.
+// language installed and follows a switch with the same message.
 
+#include "language_switch.h"
+#include "scan_addresses.h"
 #include "status_line.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 namespace {
 const QString English = QStringLiteral("1 device found");
 const QString Chinese = QStringLiteral("找到 1 台设备");
+const QString ChineseLocale = QStringLiteral("zh_CN");
 } // namespace
 
 class TestStatusLine : public QObject
@@ -33,38 +36,46 @@ void TestStatusLine::messageFollowsTheLanguage_data()
 void TestStatusLine::messageFollowsTheLanguage()
 {
     QFETCH(bool, englishFirst);
+    const QString first = englishFirst ? QString() : ChineseLocale;
+    const QString other = englishFirst ? ChineseLocale : QString();
+    LanguageSwitch language;
     QLabel label;
     StatusLine line(&label);
-    line.setEnglish(englishFirst);
+    // The line words its message again when told the language changed.
+    auto use = [&](const QString &locale) {
+        QVERIFY(language.use(locale));
+        line.retranslate();
+    };
+    use(first);
 
-    line.show(English.toUtf8().constData(), Chinese.toUtf8().constData()); // the texts' UTF-8 form
+    line.show([] { return NetworkTexts::tr(NetworkTexts::OneFound); });
     QCOMPARE(label.text(), englishFirst ? English : Chinese);
     QCOMPARE(line.text(), label.text());
-    QCOMPARE(line.texts(), qMakePair(English, Chinese));
 
-    line.setEnglish(!englishFirst);
+    use(other);
     QCOMPARE(label.text(), englishFirst ? Chinese : English);
-    line.setEnglish(englishFirst);
+    use(first);
     QCOMPARE(label.text(), englishFirst ? English : Chinese);
 
-    // A newer message replaces both languages.
-    line.show(QStringLiteral("Scanning…"), QStringLiteral("正在扫描…"));
-    line.setEnglish(true);
+    // A newer message replaces the old one in every language.
+    line.show([] { return NetworkTexts::tr(NetworkTexts::Scanning); });
+    use(QString());
     QCOMPARE(label.text(), QStringLiteral("Scanning…"));
-    line.setEnglish(false);
+    use(ChineseLocale);
     QCOMPARE(label.text(), QStringLiteral("正在扫描…"));
 }
 
 void TestStatusLine::clearedLineStaysEmptyInBoth()
 {
+    LanguageSwitch language;
     QLabel label;
     StatusLine line(&label);
-    line.show(English, Chinese);
+    line.show([] { return NetworkTexts::tr(NetworkTexts::OneFound); });
     line.clear();
     QCOMPARE(label.text(), QString());
-    line.setEnglish(false);
+    QVERIFY(language.use(ChineseLocale));
+    line.retranslate();
     QCOMPARE(label.text(), QString());
-    QCOMPARE(line.texts(), qMakePair(QString(), QString()));
 }
 
 QTEST_MAIN(TestStatusLine)

@@ -1,8 +1,10 @@
 // The catalogues and the language switch: every source text has a finished
 // translation with the same %1, %2... in it, the built catalogue gives each
-// of them, and switching the real window shows each text of the form in
-// the language chosen, and back.
+// of them, switching the real window shows each text of the form in the
+// language chosen, and back, and the actions ask and end in the language
+// installed and follow a switch.
 
+#include "action_bench.h"
 #include "form_texts.h"
 #include "language_switch.h"
 #include "pages_fixture.h"
@@ -83,7 +85,27 @@ QString textOf(const QWidget *widget)
     return QStringLiteral("(neither button nor label)");
 }
 
+// An action as the user meets it in Chinese: what it asks, how it ends,
+// and the same line once English is chosen. FILE stands for the settings
+// file's path.
+struct ActionWords {
+    std::function<void(Actions::ActionBench &, const QString &file)> press; // prepares what it needs, presses
+    const char *answer;   // the button clicked on its question; null when none asks
+    const char *question; // Chinese; the question about replacing a file where none asks
+    const char *chinese;  // the closing line
+    const char *english;
+};
+
+void networkFields(Actions::ActionBench &b, const char *address, const char *mask, const char *gateway)
+{
+    b.address.setText(QLatin1String(address));
+    b.mask.setText(QLatin1String(mask));
+    b.gateway.setText(QLatin1String(gateway));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ActionWords)
 
 class TestTranslations : public QObject
 {
@@ -94,6 +116,8 @@ private slots:
     void catalogueIsFinished();
     void windowFollowsTheSwitch();
     void qtDialogsSpeakTheLanguage();
+    void actionsSpeakTheLanguage_data();
+    void actionsSpeakTheLanguage();
 };
 
 void TestTranslations::catalogueIsFinished_data()
@@ -166,6 +190,103 @@ void TestTranslations::qtDialogsSpeakTheLanguage()
     QVERIFY(language.use(QString()));
     QDialogButtonBox english(QDialogButtonBox::Cancel);
     QCOMPARE(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+void TestTranslations::actionsSpeakTheLanguage_data()
+{
+    using Actions::ActionBench;
+    QTest::addColumn<ActionWords>("words");
+    QTest::newRow("Load Defaults") << ActionWords{
+        [](ActionBench &b, const QString &) { b.whole->loadDefaults(); }, "button_yes",
+        "将 DESK (127.0.0.2) 恢复为出厂设置？\n\n设备上所有页面的设置都会立即改变。",
+        "已将出厂设置加载到 DESK (127.0.0.2)", "Defaults loaded to DESK (127.0.0.2)"};
+    QTest::newRow("Save to Custom") << ActionWords{
+        [](ActionBench &b, const QString &) { b.whole->saveToCustom(2); }, "button_yes",
+        "用设备当前的设置覆盖 DESK (127.0.0.2) 上的预设 Custom2？", "已保存到 DESK (127.0.0.2) 的 Custom2",
+        "Saved to Custom2 on DESK (127.0.0.2)"};
+    QTest::newRow("Save to Custom, cancelled") << ActionWords{
+        [](ActionBench &b, const QString &) { b.whole->saveToCustom(1); }, "button_cancel",
+        "用设备当前的设置覆盖 DESK (127.0.0.2) 上的预设 Custom1？",
+        "已取消保存到 Custom1：未向 DESK (127.0.0.2) 发送任何内容",
+        "Save to Custom1 cancelled: nothing was sent to DESK (127.0.0.2)"};
+    QTest::newRow("network change, cancelled") << ActionWords{
+        [](ActionBench &b, const QString &) {
+            networkFields(b, "10.0.0.5", "255.255.255.0", "10.0.0.1");
+            b.whole->applyNetwork();
+        },
+        "button_cancel",
+        "修改 DESK (127.0.0.2) 的网络设置？\n\nIP地址：127.0.0.2 → 10.0.0.5\n子网掩码：255.255.255.0\n网关：10.0.0.1\n\n"
+        "设备之后只在新地址上应答。",
+        "已取消网络设置修改：未向 DESK (127.0.0.2) 发送任何内容",
+        "Network change cancelled: nothing was sent to DESK (127.0.0.2)"};
+    QTest::newRow("network change, not an address") << ActionWords{
+        [](ActionBench &b, const QString &) {
+            networkFields(b, "10.0.0.5", "255.255.0", "10.0.0.1");
+            b.whole->applyNetwork();
+        },
+        nullptr, nullptr, "未发送：子网掩码必须是四个0-255的数字，例如 192.168.1.20。",
+        "Not sent: the subnet mask must be four numbers 0-255, like 192.168.1.20."};
+    QTest::newRow("network change, refused") << ActionWords{
+        [](ActionBench &b, const QString &) {
+            networkFields(b, "10.0.0.5", "255.255.255.0", "10.0.1.1");
+            b.whole->applyNetwork();
+        },
+        nullptr, nullptr, "未发送：网关必须在设备的子网内，没有网关时填 0.0.0.0",
+        "Not sent: the gateway must be in the device's subnet, or 0.0.0.0 for none"};
+    QTest::newRow("Save Settings over a file") << ActionWords{
+        [](ActionBench &b, const QString &file) {
+            QVERIFY(TestSupport::writeBytes(file, ""));
+            b.files->save();
+        },
+        nullptr, "FILE 已存在。\n\n是否替换？", "设置已保存到 FILE", "Settings saved to FILE"};
+    QTest::newRow("Load Settings") << ActionWords{
+        [](ActionBench &b, const QString &file) {
+            QVERIFY(TestSupport::writeBytes(file, "[Page_Scale]\nOutput_Layouts=4\n"));
+            b.files->load();
+        },
+        "button_yes",
+        "将 FILE 加载到 DESK (127.0.0.2)？\n\n有 1 项设置与设备当前的不同：\n"
+        "Page_Scale/Output_Layouts: quad → input1-right-three-left",
+        "已从 FILE 加载 1/53 项设置到 DESK (127.0.0.2)（52 项保持设备当前的值）",
+        "Loaded 1 of 53 settings from FILE to DESK (127.0.0.2) (52 kept as the device has them)"};
+}
+
+void TestTranslations::actionsSpeakTheLanguage()
+{
+    using namespace Pages;
+    QFETCH(ActionWords, words);
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = QFileInfo(dir.file(QStringLiteral("settings.ini"))).absoluteFilePath();
+    const auto filled = [&path](const char *text) {
+        return QString::fromUtf8(text).replace(QLatin1String("FILE"), path);
+    };
+    Actions::ActionBench b;
+    QVERIFY(b.start());
+    FileChoice file(path);
+    QVERIFY(b.language.use(QStringLiteral("zh_CN")));
+
+    words.press(b, path);
+    if (QTest::currentTestFailed())
+        return;
+    if (words.answer) {
+        QVERIFY(waitFor([] { return Actions::openQuestion() != nullptr; }));
+        QMessageBox *box = Actions::openQuestion();
+        QCOMPARE(box->windowTitle(), QStringLiteral("请确认"));
+        QCOMPARE(box->findChild<QPushButton *>(QStringLiteral("button_yes"))->text(), QStringLiteral("是"));
+        QCOMPARE(box->findChild<QPushButton *>(QStringLiteral("button_cancel"))->text(), QStringLiteral("取消"));
+        QCOMPARE(box->text(), filled(words.question));
+        box->findChild<QPushButton *>(QLatin1String(words.answer))->click();
+    }
+    QVERIFY(b.waitEnded());
+    if (!words.answer && words.question)
+        QCOMPARE(file.replaceQuestion, filled(words.question));
+    QCOMPARE(b.status.text(), filled(words.chinese));
+
+    // The line stays the same news in the language chosen next.
+    QVERIFY(b.language.use(QString()));
+    b.status.retranslate();
+    QCOMPARE(b.status.text(), filled(words.english));
 }
 
 QTEST_MAIN(TestTranslations)

@@ -1,106 +1,118 @@
 #pragma once
 
-#include "scan_addresses.h"
+#include "status_line.h"
 
-#include <QPair>
+#include <QCoreApplication>
 #include <QString>
 
-// What the function page's whole-device actions ask and say, both
-// languages. %1, %2... as each text names them; a device is named as
-// "NAME (ADDRESS)".
+// What the whole-device and settings-file actions ask and say: English
+// source texts of the "ActionTexts" context, worded in the installed
+// language when they are shown. %1, %2... as each text names them; a device
+// is named as "NAME (ADDRESS)".
 namespace ActionTexts {
-using Text = NetworkTexts::Text;
 
-// A text in both languages with its %1, %2... filled in: English, Chinese.
+// A value of a text: as it is, a number, or a text of its own (an action's
+// name) worded now.
+inline QString value(const QString &text) { return text; }
+inline QString value(int number) { return QString::number(number); }
+inline QString value(const StatusLine::Message &text) { return text(); }
+
+// `source` in the installed language, then its %1, %2... filled in.
 template <class... Args>
-QPair<QString, QString> fill(const Text &text, const Args &...args)
+QString word(const char *source, const Args &...args)
 {
-    QString en = QString::fromUtf8(text.english);
-    QString zh = QString::fromUtf8(text.chinese);
-    if constexpr (sizeof...(Args) > 0) {
-        en = en.arg(args...);
-        zh = zh.arg(args...);
-    }
-    return {en, zh};
+    const QString text = QCoreApplication::translate("ActionTexts", source);
+    if constexpr (sizeof...(Args) > 0)
+        return text.arg(value(args)...);
+    else
+        return text;
 }
 
-inline constexpr Text ConfirmTitle{"Please confirm", "请确认"};
-inline constexpr Text Yes{"Yes", "是"};
-inline constexpr Text Cancel{"Cancel", "取消"};
+// The same, worded each time it is shown: for the status line, which words
+// its message again after a language switch.
+template <class... Args>
+StatusLine::Message line(const char *source, const Args &...args)
+{
+    return [=] { return word(source, args...); };
+}
 
-inline constexpr Text NoDevice{"%1 not done: no device is selected — scan first",
-                               "未执行%1：没有选中的设备 — 请先扫描"};
-inline constexpr Text NotAnswering{"%1 not done: %2 is not answering — nothing was sent",
-                                   "未执行%1：%2 没有应答 — 未发送任何内容"};
-inline constexpr Text Cancelled{"%1 cancelled: nothing was sent to %2", "已取消%1：未向 %2 发送任何内容"};
+inline constexpr const char *ConfirmTitle = QT_TRANSLATE_NOOP("ActionTexts", "Please confirm");
+inline constexpr const char *Yes = QT_TRANSLATE_NOOP("ActionTexts", "Yes");
+inline constexpr const char *Cancel = QT_TRANSLATE_NOOP("ActionTexts", "Cancel");
+
+inline constexpr const char *NoDevice =
+    QT_TRANSLATE_NOOP("ActionTexts", "%1 not done: no device is selected — scan first");
+inline constexpr const char *NotAnswering =
+    QT_TRANSLATE_NOOP("ActionTexts", "%1 not done: %2 is not answering — nothing was sent");
+inline constexpr const char *Cancelled = QT_TRANSLATE_NOOP("ActionTexts", "%1 cancelled: nothing was sent to %2");
 // A press while another whole-device action runs: %1 the press, %2 the running one.
-inline constexpr Text StillRunning{"%1 not done: %2 is still running", "未执行%1：%2仍在进行"};
+inline constexpr const char *StillRunning = QT_TRANSLATE_NOOP("ActionTexts", "%1 not done: %2 is still running");
 
-inline constexpr Text LoadDefaults{"Load Defaults", "加载默认设置"};
-inline constexpr Text LoadSettings{"Load Settings", "加载设置"};
-inline constexpr Text SaveToCustom{"Save to Custom%1", "保存到 Custom%1"};
-inline constexpr Text NetworkApply{"Network change", "网络设置修改"};
-inline constexpr Text ApplySettings{"Apply", "应用"};
+inline constexpr const char *LoadDefaults = QT_TRANSLATE_NOOP("ActionTexts", "Load Defaults");
+inline constexpr const char *LoadSettings = QT_TRANSLATE_NOOP("ActionTexts", "Load Settings");
+inline constexpr const char *SaveToCustom = QT_TRANSLATE_NOOP("ActionTexts", "Save to Custom%1");
+inline constexpr const char *NetworkApply = QT_TRANSLATE_NOOP("ActionTexts", "Network change");
+inline constexpr const char *ApplySettings = QT_TRANSLATE_NOOP("ActionTexts", "Apply");
 
-inline constexpr Text ConfirmDefaults{
-    "Reset %1 to its factory settings?\n\nEvery setting on every page changes on the device at once.",
-    "将 %1 恢复为出厂设置？\n\n设备上所有页面的设置都会立即改变。"};
-inline constexpr Text DefaultsLoaded{"Defaults loaded to %1", "已将出厂设置加载到 %1"};
+inline constexpr const char *ConfirmDefaults =
+    QT_TRANSLATE_NOOP("ActionTexts", "Reset %1 to its factory settings?\n\n"
+                                     "Every setting on every page changes on the device at once.");
+inline constexpr const char *DefaultsLoaded = QT_TRANSLATE_NOOP("ActionTexts", "Defaults loaded to %1");
 
-inline constexpr Text ConfirmPreset{"Overwrite preset Custom%1 on %2 with the device's current settings?",
-                                    "用设备当前的设置覆盖 %2 上的预设 Custom%1？"};
-inline constexpr Text PresetSaved{"Saved to Custom%1 on %2", "已保存到 %2 的 Custom%1"};
+inline constexpr const char *ConfirmPreset =
+    QT_TRANSLATE_NOOP("ActionTexts", "Overwrite preset Custom%1 on %2 with the device's current settings?");
+inline constexpr const char *PresetSaved = QT_TRANSLATE_NOOP("ActionTexts", "Saved to Custom%1 on %2");
 
-inline constexpr Text ConfirmLoad{"Load %1 into %2?%5\n\n%3 setting(s) differ from the device's:\n%4",
-                                  "将 %1 加载到 %2？%5\n\n有 %3 项设置与设备当前的不同：\n%4"};
-inline constexpr Text MoreDifferences{"… and %1 more", "… 另有 %1 项"};
-inline constexpr Text FileMatches{"%1 holds the settings %2 has already: nothing was sent",
-                                  "%1 中的设置与 %2 当前的相同：未发送任何内容"};
-inline constexpr Text SettingsLoaded{"Loaded %1 of %2 settings from %3 to %4", "已从 %3 加载 %1/%2 项设置到 %4"};
-inline constexpr Text SettingsKept{" (%1 kept as the device has them)", "（%1 项保持设备当前的值）"};
+inline constexpr const char *ConfirmLoad =
+    QT_TRANSLATE_NOOP("ActionTexts", "Load %1 into %2?%5\n\n%3 setting(s) differ from the device's:\n%4");
+inline constexpr const char *MoreDifferences = QT_TRANSLATE_NOOP("ActionTexts", "… and %1 more");
+inline constexpr const char *FileMatches =
+    QT_TRANSLATE_NOOP("ActionTexts", "%1 holds the settings %2 has already: nothing was sent");
+inline constexpr const char *SettingsLoaded =
+    QT_TRANSLATE_NOOP("ActionTexts", "Loaded %1 of %2 settings from %3 to %4");
+inline constexpr const char *SettingsKept = QT_TRANSLATE_NOOP("ActionTexts", " (%1 kept as the device has them)");
 // Under the Load question and after the closing line: %1 the keys.
-inline constexpr Text TextsCut{"\nCut to 16 characters: %1.", "\n已截为 16 个字符：%1。"};
-inline constexpr Text TextsNotReadBack{
-    "\nSent as typed, but the device reports only the low byte of each character back: %1.",
-    "\n按原文发送，但设备只回报每个字符的低字节：%1。"};
+inline constexpr const char *TextsCut = QT_TRANSLATE_NOOP("ActionTexts", "\nCut to 16 characters: %1.");
+inline constexpr const char *TextsNotReadBack =
+    QT_TRANSLATE_NOOP("ActionTexts", "\nSent as typed, but the device reports only the low byte of each character "
+                                     "back: %1.");
 // Told once, when a UMD text the device cannot report whole is first sent.
-inline constexpr Text TextNotReadBack{
-    "\"%1\" was sent as typed; the device reports only the low byte of each character back, so the window "
-    "keeps showing the text as sent while the device's report agrees with it.",
-    "\"%1\" 已按原文发送；设备只回报每个字符的低字节，因此只要设备的回报与之相符，窗口就继续显示所发送的文字。"};
-inline constexpr Text NotLoaded{"Settings not loaded: %1", "未加载设置：%1"};
-inline constexpr Text SettingsSaved{"Settings saved to %1", "设置已保存到 %1"};
-inline constexpr Text NotSaved{"Settings not saved: %1", "设置未保存：%1"};
-inline constexpr Text SaveSettings{"Save Settings", "保存设置"};
-inline constexpr Text FileCancelled{"%1 cancelled", "已取消%1"};
-inline constexpr Text ConfirmReplace{"%1 exists already.\n\nReplace it?", "%1 已存在。\n\n是否替换？"};
+inline constexpr const char *TextNotReadBack =
+    QT_TRANSLATE_NOOP("ActionTexts", "\"%1\" was sent as typed; the device reports only the low byte of each "
+                                     "character back, so the window keeps showing the text as sent while the "
+                                     "device's report agrees with it.");
+inline constexpr const char *SettingsSaved = QT_TRANSLATE_NOOP("ActionTexts", "Settings saved to %1");
+inline constexpr const char *NotSaved = QT_TRANSLATE_NOOP("ActionTexts", "Settings not saved: %1");
+inline constexpr const char *SaveSettings = QT_TRANSLATE_NOOP("ActionTexts", "Save Settings");
+inline constexpr const char *FileCancelled = QT_TRANSLATE_NOOP("ActionTexts", "%1 cancelled");
+inline constexpr const char *ConfirmReplace = QT_TRANSLATE_NOOP("ActionTexts", "%1 exists already.\n\nReplace it?");
 // Where a file came from, as its [Device] group says: %1 the device, %2 when
 // (local time). The first two go under the Load question, the others after
 // the line that says the file was loaded.
-inline constexpr Text AskFileFrom{"\nThe file was saved from %1 on %2.", "\n该文件于 %2 保存自 %1。"};
-inline constexpr Text AskFileFromUndated{"\nThe file was saved from %1.", "\n该文件保存自 %1。"};
-inline constexpr Text LoadedFrom{" (saved from %1 on %2)", "（于 %2 保存自 %1）"};
-inline constexpr Text LoadedFromUndated{" (saved from %1)", "（保存自 %1）"};
+inline constexpr const char *AskFileFrom = QT_TRANSLATE_NOOP("ActionTexts", "\nThe file was saved from %1 on %2.");
+inline constexpr const char *AskFileFromUndated = QT_TRANSLATE_NOOP("ActionTexts", "\nThe file was saved from %1.");
+inline constexpr const char *LoadedFrom = QT_TRANSLATE_NOOP("ActionTexts", " (saved from %1 on %2)");
+inline constexpr const char *LoadedFromUndated = QT_TRANSLATE_NOOP("ActionTexts", " (saved from %1)");
 // The file dialog's words.
-inline constexpr Text SettingsFiles{"Settings files (*.ini)", "设置文件 (*.ini)"};
-inline constexpr Text AllFiles{"All files (*)", "所有文件 (*)"};
-inline constexpr Text LookIn{"Look in:", "查找范围："};
-inline constexpr Text FileNameLabel{"File name:", "文件名："};
-inline constexpr Text FileTypeLabel{"Files of type:", "文件类型："};
-inline constexpr Text SaveButton{"Save", "保存"};
-inline constexpr Text OpenButton{"Open", "打开"};
-inline constexpr Text OtherKeysDropped{" — the old file's other entries were not kept: %1",
-                                       " — 旧文件中的其他条目未保留：%1"};
+inline constexpr const char *SettingsFiles = QT_TRANSLATE_NOOP("ActionTexts", "Settings files (*.ini)");
+inline constexpr const char *AllFiles = QT_TRANSLATE_NOOP("ActionTexts", "All files (*)");
+inline constexpr const char *LookIn = QT_TRANSLATE_NOOP("ActionTexts", "Look in:");
+inline constexpr const char *FileNameLabel = QT_TRANSLATE_NOOP("ActionTexts", "File name:");
+inline constexpr const char *FileTypeLabel = QT_TRANSLATE_NOOP("ActionTexts", "Files of type:");
+inline constexpr const char *SaveButton = QT_TRANSLATE_NOOP("ActionTexts", "Save");
+inline constexpr const char *OpenButton = QT_TRANSLATE_NOOP("ActionTexts", "Open");
+inline constexpr const char *OtherKeysDropped =
+    QT_TRANSLATE_NOOP("ActionTexts", " — the old file's other entries were not kept: %1");
 
-inline constexpr Text ConfirmNetwork{
-    "Change the network settings of %1?\n\nIP address: %2 → %3\nSubnet mask: %4\nGateway: %5\n\n"
-    "The device will answer only at its new address.",
-    "修改 %1 的网络设置？\n\nIP地址：%2 → %3\n子网掩码：%4\n网关：%5\n\n设备之后只在新地址上应答。"};
-inline constexpr Text NetworkSent{"Network settings sent to %1", "网络设置已发送到 %1"};
-inline constexpr Text Moving{"Looking for %1 at its new address %2…", "正在新地址 %2 上查找 %1…"};
-inline constexpr Text Moved{"%1 now answers at %2", "%1 现在在 %2 上应答"};
-inline constexpr Text KeptAddress{"%1 did not take the new address %2: it still answers at %3",
-                                  "%1 没有使用新地址 %2：它仍在 %3 上应答"};
-inline constexpr Text Lost{"%1 answers neither at %2 nor at %3 — scan to find it",
-                           "%1 在 %2 和 %3 上都没有应答 — 请重新扫描查找"};
+inline constexpr const char *ConfirmNetwork =
+    QT_TRANSLATE_NOOP("ActionTexts", "Change the network settings of %1?\n\n"
+                                     "IP address: %2 → %3\nSubnet mask: %4\nGateway: %5\n\n"
+                                     "The device will answer only at its new address.");
+inline constexpr const char *NetworkSent = QT_TRANSLATE_NOOP("ActionTexts", "Network settings sent to %1");
+inline constexpr const char *Moving = QT_TRANSLATE_NOOP("ActionTexts", "Looking for %1 at its new address %2…");
+inline constexpr const char *Moved = QT_TRANSLATE_NOOP("ActionTexts", "%1 now answers at %2");
+inline constexpr const char *KeptAddress =
+    QT_TRANSLATE_NOOP("ActionTexts", "%1 did not take the new address %2: it still answers at %3");
+inline constexpr const char *Lost =
+    QT_TRANSLATE_NOOP("ActionTexts", "%1 answers neither at %2 nor at %3 — scan to find it");
 } // namespace ActionTexts

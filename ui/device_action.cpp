@@ -20,12 +20,11 @@ DeviceAction::DeviceAction(Vanto7356_workdata *link, Window window, QObject *par
 {
 }
 
-bool DeviceAction::begin(const QPair<QString, QString> &name)
+bool DeviceAction::begin(const StatusLine::Message &name)
 {
     if (running()) {
         // The running one goes on as the user confirmed it; this press sends nothing.
-        const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::StillRunning);
-        m_window.say(t.first.arg(name.first, m_current.first), t.second.arg(name.second, m_current.second));
+        m_window.tell(ActionTexts::line(ActionTexts::StillRunning, name, m_current));
         return false;
     }
     m_current = name;
@@ -38,22 +37,15 @@ void DeviceAction::end()
     delete m_step;
 }
 
-void DeviceAction::finish(const QString &english, const QString &chinese)
-{
-    end();
-    m_window.say(english, chinese);
-}
-
 void DeviceAction::finish(const StatusLine::Message &line)
 {
     end();
     m_window.tell(line);
 }
 
-void DeviceAction::cancelled(const QPair<QString, QString> &action, const QString &label)
+void DeviceAction::cancelled(const StatusLine::Message &action, const QString &label)
 {
-    const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::Cancelled);
-    finish(t.first.arg(action.first, label), t.second.arg(action.second, label));
+    finish(ActionTexts::line(ActionTexts::Cancelled, action, label));
 }
 
 QString DeviceAction::deviceName(const QString &address) const
@@ -87,10 +79,9 @@ bool DeviceAction::takeStep(const QObject *s)
 
 void DeviceAction::whenDeviceReady(const std::function<void()> &then)
 {
-    const QPair<QString, QString> name = m_current;
+    const StatusLine::Message name = m_current;
     if (m_link->deviceAddress().isEmpty() || m_window.listedAddresses().isEmpty()) {
-        const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::NoDevice);
-        finish(t.first.arg(name.first), t.second.arg(name.second));
+        finish(ActionTexts::line(ActionTexts::NoDevice, name));
         return;
     }
     readDevice([this, name, then](bool answered) {
@@ -99,9 +90,7 @@ void DeviceAction::whenDeviceReady(const std::function<void()> &then)
             then();
             return;
         }
-        const QString label = deviceLabel();
-        const QPair<QString, QString> t = ActionTexts::fill(ActionTexts::NotAnswering);
-        finish(t.first.arg(name.first, label), t.second.arg(name.second, label));
+        finish(ActionTexts::line(ActionTexts::NotAnswering, name, deviceLabel()));
     });
 }
 
@@ -138,14 +127,14 @@ void DeviceAction::readDevice(const std::function<void(bool)> &next)
     });
 }
 
-void DeviceAction::confirm(const QString &english, const QString &chinese, const std::function<void()> &yes,
+void DeviceAction::confirm(const StatusLine::Message &question, const std::function<void()> &yes,
                            const std::function<void()> &no)
 {
     if (!m_confirm) {
         yes();
         return;
     }
-    ask(english, chinese, QStringLiteral("dialog_confirm"), [yes, no](bool answer) {
+    ask(question, QStringLiteral("dialog_confirm"), [yes, no](bool answer) {
         if (answer)
             yes();
         else
@@ -153,17 +142,15 @@ void DeviceAction::confirm(const QString &english, const QString &chinese, const
     });
 }
 
-void DeviceAction::ask(const QString &englishText, const QString &chineseText, const QString &objectName,
+void DeviceAction::ask(const StatusLine::Message &question, const QString &objectName,
                        const std::function<void(bool)> &then)
 {
-    const bool en = english();
-    const auto word = [en](const ActionTexts::Text &t) { return QString::fromUtf8(en ? t.english : t.chinese); };
-    auto *box = new QMessageBox(QMessageBox::Question, word(ActionTexts::ConfirmTitle),
-                                en ? englishText : chineseText, QMessageBox::NoButton, m_window.widget);
+    auto *box = new QMessageBox(QMessageBox::Question, ActionTexts::word(ActionTexts::ConfirmTitle), question(),
+                                QMessageBox::NoButton, m_window.widget);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(objectName);
-    QPushButton *yes = box->addButton(word(ActionTexts::Yes), QMessageBox::YesRole);
-    QPushButton *cancel = box->addButton(word(ActionTexts::Cancel), QMessageBox::RejectRole);
+    QPushButton *yes = box->addButton(ActionTexts::word(ActionTexts::Yes), QMessageBox::YesRole);
+    QPushButton *cancel = box->addButton(ActionTexts::word(ActionTexts::Cancel), QMessageBox::RejectRole);
     yes->setObjectName(QStringLiteral("button_yes"));
     cancel->setObjectName(QStringLiteral("button_cancel"));
     // A stray Enter must not change a live device.

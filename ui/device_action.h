@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -30,9 +29,7 @@ public:
     // What an action needs of the rest of the window.
     struct Window {
         QWidget *widget = nullptr; // parent of the questions and file dialogs
-        std::function<bool()> english;
-        std::function<void(const QString &english, const QString &chinese)> say; // the status line
-        std::function<void(const StatusLine::Message &)> tell;                   // the same, from the catalogue
+        std::function<void(const StatusLine::Message &)> tell;   // the status line
         std::function<QList<quint32>()> listedAddresses;         // the device list's devices
         std::function<QString(const QString &address)> listedName; // empty when not listed
         std::function<void()> askDevice;                         // a read-all, as the read-back sends it
@@ -62,25 +59,23 @@ public:
     // Whether the actions ask before they act.
     void setConfirm(bool on) { m_confirm = on; }
 
-    bool running() const { return !m_current.first.isEmpty(); }
+    bool running() const { return bool(m_current); }
 
-    // Starts the action named (English, Chinese) unless another one runs;
-    // then nothing of it happens and the status line names the running one.
-    bool begin(const QPair<QString, QString> &name);
+    // Starts the action named unless another one runs; then nothing of it
+    // happens and the status line names the running one. Texts are worded
+    // when they are shown, so they follow a language switch.
+    bool begin(const StatusLine::Message &name);
     // The action is over; a pending step is dropped.
     void end();
     // The line that says how the action went ends it.
-    void finish(const QString &english, const QString &chinese);
-    void finish(const QPair<QString, QString> &line) { finish(line.first, line.second); }
     void finish(const StatusLine::Message &line);
     // The user said no: the line names the action and the device.
-    void cancelled(const QPair<QString, QString> &action, const QString &label);
+    void cancelled(const StatusLine::Message &action, const QString &label);
 
     // "NAME (ADDRESS)" of the selected device, or its address when unlisted.
     QString deviceLabel() const;
     // The listed name of the device at `address`, or the address.
     QString deviceName(const QString &address) const;
-    bool english() const { return m_window.english(); }
     Vanto7356_workdata *link() const { return m_link; }
     const Window &window() const { return m_window; }
 
@@ -89,12 +84,12 @@ public:
     // to a device that is not there.
     void whenDeviceReady(const std::function<void()> &then);
     // Asks (unless asking is off) and goes on with `yes` or `no`.
-    void confirm(const QString &english, const QString &chinese, const std::function<void()> &yes,
+    void confirm(const StatusLine::Message &question, const std::function<void()> &yes,
                  const std::function<void()> &no);
-    // The question box itself (Yes, or Cancel by default), named for tests;
-    // `then` learns whether the answer was Yes.
-    void ask(const QString &english, const QString &chinese, const QString &objectName,
-             const std::function<void(bool)> &then);
+    // The question box itself (Yes, or Cancel by default), named for tests,
+    // worded in the language installed when it opens; `then` learns whether
+    // the answer was Yes.
+    void ask(const StatusLine::Message &question, const QString &objectName, const std::function<void(bool)> &then);
     // Opens `dialog` (window-modal) and calls next with its result once it
     // is finished.
     void openDialog(QDialog *dialog, const std::function<void(int)> &next);
@@ -123,6 +118,6 @@ private:
     Window m_window;
     Times m_times;
     bool m_confirm = true;
-    QPair<QString, QString> m_current;
+    StatusLine::Message m_current; // the running action's name; empty when none runs
     QPointer<QObject> m_step;
 };

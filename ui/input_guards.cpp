@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -57,20 +58,21 @@ void DeviceTextValidator::inputRejected()
     emit refused(fault, characters);
 }
 
-QPair<QString, QString> refusalMessage(TextFault fault, const QString &characters)
+QString refusalMessage(TextFault fault, const QString &characters)
 {
     static_assert(ValueCodes::UmdTextMaxChars == ValueCodes::DeviceNameMaxChars, "one limit for both texts");
     switch (fault) {
     case TextFault::Dash:
-        return {QStringLiteral("The name cannot hold \"-\": the device would be listed by the part before it."),
-                QStringLiteral("名称不能包含 \"-\"：设备列表只会显示它前面的部分。")};
+        return QCoreApplication::translate(
+            "InputGuards", "The name cannot hold \"-\": the device would be listed by the part before it.");
     case TextFault::NotLatin1:
-        return {QStringLiteral("Only Latin characters can be sent to the device: \"%1\" was not taken.").arg(characters),
-                QStringLiteral("只能向设备发送拉丁字符：\"%1\" 未被接受。").arg(characters)};
+        return QCoreApplication::translate("InputGuards",
+                                           "Only Latin characters can be sent to the device: \"%1\" was not taken.")
+            .arg(characters);
     case TextFault::TooLong:
-        return {QStringLiteral("At most %1 characters can be sent to the device: the rest was not taken.")
-                    .arg(ValueCodes::UmdTextMaxChars),
-                QStringLiteral("最多只能向设备发送 %1 个字符：多出的部分未被接受。").arg(ValueCodes::UmdTextMaxChars)};
+        return QCoreApplication::translate("InputGuards",
+                                           "At most %1 characters can be sent to the device: the rest was not taken.")
+            .arg(ValueCodes::UmdTextMaxChars);
     case TextFault::None:
     case TextFault::Empty:
         break;

@@ -3,7 +3,6 @@
 #include "device_settings.h"
 
 #include <QObject>
-#include <QPair>
 #include <QValidator>
 #include <QVector>
 
@@ -39,8 +38,9 @@ private:
     bool textPasses; // the edit's text as it stands
 };
 
-// The status line's words for a refusal: English, Chinese.
-QPair<QString, QString> refusalMessage(DeviceSettings::TextFault fault, const QString &characters);
+// The status line's words for a refusal, in the installed language
+// (context "InputGuards").
+QString refusalMessage(DeviceSettings::TextFault fault, const QString &characters);
 
 // A list on live gear changes only by a deliberate choice: the mouse wheel
 // over a list that does not have the keyboard focus changes nothing.

@@ -128,8 +128,7 @@ void OverlayPages::tellTextNotReadBack(const QString &text)
     if (m_toldTextNotReadBack || ValueCodes::readsBack(text))
         return;
     m_toldTextNotReadBack = true;
-    const QPair<QString, QString> told = ActionTexts::fill(ActionTexts::TextNotReadBack, text);
-    emit message(told.first, told.second);
+    emit message(ActionTexts::line(ActionTexts::TextNotReadBack, text));
 }
 
 Value OverlayPages::value(const ColumnUi &c, int input) const

@@ -8,6 +8,7 @@
 
 #include "device_settings.h"
 #include "quad_preview.h"
+#include "status_line.h"
 
 class PageFill;
 class QComboBox;
@@ -78,8 +79,8 @@ public:
     static void showText(QLineEdit *edit, const QString &text);
 
 signals:
-    // A status line to show, in English and Chinese.
-    void message(const QString &english, const QString &chinese);
+    // A status line to show.
+    void message(const StatusLine::Message &text);
 
 private:
     void tellTextNotReadBack(const QString &text);

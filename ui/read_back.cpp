@@ -1,7 +1,6 @@
 #include "read_back.h"
 
 #include "device_state.h"
-#include "scan_addresses.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
@@ -9,10 +8,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
-
-namespace {
-const NetworkTexts::Text DeviceKept{"%1 kept %2", "%1 保留了 %2"};
-} // namespace
 
 ReadBack::ReadBack(Vanto7356_workdata *link, ShownValue shown, QObject *parent)
     : QObject(parent), m_link(link), m_shown(std::move(shown)), m_pause(new QTimer(this)),
@@ -88,7 +83,7 @@ bool ReadBack::holds(const QString &key) const
     return !m_readBackSent && m_pendingKeys.contains(key);
 }
 
-QPair<QString, QString> ReadBack::take(const StatusReport &report)
+StatusLine::Message ReadBack::take(const StatusReport &report)
 {
     // Only the answer to a read-all sent after the changes shows their effect.
     if (!m_readBackSent)
@@ -107,8 +102,7 @@ QPair<QString, QString> ReadBack::take(const StatusReport &report)
         return {};
     const QString name = ValueCodes::displayName(report.record.deviceName);
     const QString list = differ.join(QStringLiteral(", "));
-    return {QString::fromUtf8(DeviceKept.english).arg(name, list),
-            QString::fromUtf8(DeviceKept.chinese).arg(name, list)};
+    return [name, list] { return tr("%1 kept %2").arg(name, list); };
 }
 
 void ReadBack::forget()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "device_settings.h"
+#include "status_line.h"
 
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -47,7 +47,7 @@ public:
     // For each report: names what the device did not take (empty when it
     // took everything, or when the report does not answer a read-back) and
     // ends the read-back it answers.
-    QPair<QString, QString> take(const StatusReport &report);
+    StatusLine::Message take(const StatusReport &report);
     // Another device: the changes made so far are not its.
     void forget();
 

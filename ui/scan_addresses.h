@@ -15,11 +15,6 @@ class StatusLine;
 // source texts of the "NetworkTexts" context, worded in the installed
 // language by tr(). %1 is an address or a port where a text has one.
 namespace NetworkTexts {
-// A message in both languages, for the read-back's texts not yet in the catalogue.
-struct Text {
-    const char *english;
-    const char *chinese;
-};
 extern const char *const Scanning;
 extern const char *const OneFound;
 extern const char *const ManyFound;

@@ -18,31 +18,28 @@ namespace {
 // Differences listed in the question before Load Settings; the rest are counted.
 constexpr int ListedDifferences = 12;
 
-QString fileText(const ActionTexts::Text &t, bool english)
-{
-    return QString::fromUtf8(english ? t.english : t.chinese);
-}
+using ActionTexts::line;
+using ActionTexts::word;
+using Message = StatusLine::Message;
 
-// The notes a loaded file's texts need, both languages: texts cut to 16
-// characters, and texts the device cannot report back whole.
-QPair<QString, QString> textNotes(const SettingsFile::LoadResult &file)
+// The notes a loaded file's texts need: texts cut to 16 characters, and
+// texts the device cannot report back whole.
+Message textNotes(const SettingsFile::LoadResult &file)
 {
     QStringList unreadable;
     for (const DeviceSettings::FileEntry &e : DeviceSettings::fileEntries())
         if (e.isText() && !ValueCodes::readsBack(e.get(file.record).text))
             unreadable << e.key;
-    QPair<QString, QString> out;
-    if (!file.shortenedKeys.isEmpty()) {
-        const auto cut = ActionTexts::fill(ActionTexts::TextsCut, file.shortenedKeys.join(QStringLiteral(", ")));
-        out.first += cut.first;
-        out.second += cut.second;
-    }
-    if (!unreadable.isEmpty()) {
-        const auto back = ActionTexts::fill(ActionTexts::TextsNotReadBack, unreadable.join(QStringLiteral(", ")));
-        out.first += back.first;
-        out.second += back.second;
-    }
-    return out;
+    const QString cut = file.shortenedKeys.join(QStringLiteral(", "));
+    const QString back = unreadable.join(QStringLiteral(", "));
+    return [cut, back] {
+        QString out;
+        if (!cut.isEmpty())
+            out += word(ActionTexts::TextsCut, cut);
+        if (!back.isEmpty())
+            out += word(ActionTexts::TextsNotReadBack, back);
+        return out;
+    };
 }
 
 // "NAME (ADDRESS)", as the window names a device, from what a file says.
@@ -55,29 +52,28 @@ QString sourceLabel(const SettingsFile::SourceDevice &source)
     return QStringLiteral("%1 (%2)").arg(source.name, source.address);
 }
 
-// Where a file came from in both languages, from a dated and an undated text.
-QPair<QString, QString> sourceTexts(const std::optional<SettingsFile::SourceDevice> &source,
-                                    const ActionTexts::Text &dated, const ActionTexts::Text &undated)
+// Where a file came from, from a dated and an undated text; empty when the
+// file does not say.
+Message sourceText(const std::optional<SettingsFile::SourceDevice> &source, const char *dated, const char *undated)
 {
     if (!source)
-        return {};
+        return [] { return QString(); };
     const QString label = sourceLabel(*source);
     if (!source->saved.isValid())
-        return ActionTexts::fill(undated, label);
+        return line(undated, label);
     const QString when = source->saved.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return ActionTexts::fill(dated, label, when);
+    return line(dated, label, when);
 }
 
-StatusLine::Message notLoaded(const SettingsFile::LoadResult &file)
+Message notLoaded(const SettingsFile::LoadResult &file)
 {
     const SettingsFile::Reason why = file.why;
     return [why] { return SettingsFileActions::tr("Settings not loaded: %1").arg(why.translated()); };
 }
 
-QPair<QString, QString> fileCancelled(const ActionTexts::Text &action)
+Message fileCancelled(const char *action)
 {
-    return {fileText(ActionTexts::FileCancelled, true).arg(fileText(action, true)),
-            fileText(ActionTexts::FileCancelled, false).arg(fileText(action, false))};
+    return line(ActionTexts::FileCancelled, line(action));
 }
 } // namespace
 
@@ -92,9 +88,8 @@ SettingsFileActions::SettingsFileActions(DeviceAction *action, QPushButton *save
 // on the usual file name, in the window's language.
 void SettingsFileActions::chooseFile(bool saving, const std::function<void(const QString &)> &then)
 {
-    const bool en = m_action->english();
-    const ActionTexts::Text &action = saving ? ActionTexts::SaveSettings : ActionTexts::LoadSettings;
-    auto *dialog = new QFileDialog(m_action->window().widget, fileText(action, en));
+    auto *dialog = new QFileDialog(m_action->window().widget,
+                                   word(saving ? ActionTexts::SaveSettings : ActionTexts::LoadSettings));
     dialog->setObjectName(QStringLiteral("dialog_settings_file"));
     // Qt's own dialog: the same on every desktop, in the window's language.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -102,13 +97,13 @@ void SettingsFileActions::chooseFile(bool saving, const std::function<void(const
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setNameFilters({fileText(ActionTexts::SettingsFiles, en), fileText(ActionTexts::AllFiles, en)});
+    dialog->setNameFilters({word(ActionTexts::SettingsFiles), word(ActionTexts::AllFiles)});
     dialog->setDefaultSuffix(QStringLiteral("ini"));
-    dialog->setLabelText(QFileDialog::LookIn, fileText(ActionTexts::LookIn, en));
-    dialog->setLabelText(QFileDialog::FileName, fileText(ActionTexts::FileNameLabel, en));
-    dialog->setLabelText(QFileDialog::FileType, fileText(ActionTexts::FileTypeLabel, en));
-    dialog->setLabelText(QFileDialog::Accept, fileText(saving ? ActionTexts::SaveButton : ActionTexts::OpenButton, en));
-    dialog->setLabelText(QFileDialog::Reject, fileText(ActionTexts::Cancel, en));
+    dialog->setLabelText(QFileDialog::LookIn, word(ActionTexts::LookIn));
+    dialog->setLabelText(QFileDialog::FileName, word(ActionTexts::FileNameLabel));
+    dialog->setLabelText(QFileDialog::FileType, word(ActionTexts::FileTypeLabel));
+    dialog->setLabelText(QFileDialog::Accept, word(saving ? ActionTexts::SaveButton : ActionTexts::OpenButton));
+    dialog->setLabelText(QFileDialog::Reject, word(ActionTexts::Cancel));
     // A folder that is gone (a removed stick, say) is no place to start.
     dialog->setDirectory(QFileInfo(m_folder).isDir() ? m_folder : QDir::currentPath());
     dialog->selectFile(SettingsFile::defaultFileName());
@@ -136,8 +131,7 @@ void SettingsFileActions::openFileDialog(QFileDialog *dialog, bool saving,
             take();
             return;
         }
-        m_action->ask(fileText(ActionTexts::ConfirmReplace, true).arg(path),
-                      fileText(ActionTexts::ConfirmReplace, false).arg(path), QStringLiteral("dialog_replace_file"),
+        m_action->ask(line(ActionTexts::ConfirmReplace, path), QStringLiteral("dialog_replace_file"),
                       [this, dialog, saving, then, take](bool replace) {
                           if (replace)
                               take();
@@ -149,7 +143,7 @@ void SettingsFileActions::openFileDialog(QFileDialog *dialog, bool saving,
 
 void SettingsFileActions::save()
 {
-    if (!m_action->begin(ActionTexts::fill(ActionTexts::SaveSettings)))
+    if (!m_action->begin(line(ActionTexts::SaveSettings)))
         return;
     chooseFile(true, [this](const QString &path) {
         if (path.isEmpty()) {
@@ -173,24 +167,23 @@ void SettingsFileActions::writeFile(const QString &path)
         source = SettingsFile::SourceDevice{ValueCodes::displayName(shown->deviceName), address,
                                             window.shownFirmware(), QDateTime::currentDateTimeUtc()};
     QString why, note;
-    QPair<QString, QString> line;
-    if (!SettingsFile::write(path, window.widgetsRecord(), &why, named ? &source : nullptr, &note)) {
-        line = ActionTexts::fill(ActionTexts::NotSaved, why);
-    } else {
-        line = ActionTexts::fill(ActionTexts::SettingsSaved, path);
-        if (!note.isEmpty()) {
-            const QPair<QString, QString> dropped = ActionTexts::fill(ActionTexts::OtherKeysDropped, note);
-            line.first += dropped.first;
-            line.second += dropped.second;
-        }
-    }
+    const bool written = SettingsFile::write(path, window.widgetsRecord(), &why, named ? &source : nullptr, &note);
     m_saveButton->setStyleSheet(QLatin1String(Look::NormalButton));
-    m_action->finish(line);
+    if (!written) {
+        m_action->finish(line(ActionTexts::NotSaved, why));
+        return;
+    }
+    m_action->finish([path, note] {
+        QString out = word(ActionTexts::SettingsSaved, path);
+        if (!note.isEmpty())
+            out += word(ActionTexts::OtherKeysDropped, note);
+        return out;
+    });
 }
 
 void SettingsFileActions::load()
 {
-    if (!m_action->begin(ActionTexts::fill(ActionTexts::LoadSettings)))
+    if (!m_action->begin(line(ActionTexts::LoadSettings)))
         return;
     chooseFile(false, [this](const QString &path) { loadFile(path); });
 }
@@ -224,53 +217,46 @@ void SettingsFileActions::askLoad(const QString &path)
     const QString label = m_action->deviceLabel();
     const QVector<SettingsFile::Difference> differ = SettingsFile::differences(device, file.record);
     if (differ.isEmpty()) {
-        m_action->finish(ActionTexts::fill(ActionTexts::FileMatches, path, label));
+        m_action->finish(line(ActionTexts::FileMatches, path, label));
         return;
     }
     QStringList lines;
     for (int i = 0; i < differ.size() && i < ListedDifferences; ++i)
         lines << QStringLiteral("%1: %2 → %3").arg(differ.at(i).key, differ.at(i).left, differ.at(i).right);
-    QPair<QString, QString> list{lines.join(QLatin1Char('\n')), lines.join(QLatin1Char('\n'))};
-    if (differ.size() > ListedDifferences) {
-        const QPair<QString, QString> more =
-            ActionTexts::fill(ActionTexts::MoreDifferences, QString::number(differ.size() - ListedDifferences));
-        list.first += QLatin1Char('\n') + more.first;
-        list.second += QLatin1Char('\n') + more.second;
-    }
-    const QString count = QString::number(differ.size());
-    const QPair<QString, QString> from =
-        sourceTexts(file.source, ActionTexts::AskFileFrom, ActionTexts::AskFileFromUndated);
-    const QPair<QString, QString> notes = textNotes(file);
+    const QString listed = lines.join(QLatin1Char('\n'));
+    const int more = int(differ.size()) - ListedDifferences;
+    const Message from = sourceText(file.source, ActionTexts::AskFileFrom, ActionTexts::AskFileFromUndated);
+    const Message notes = textNotes(file);
+    const Message question = [path, label, count = int(differ.size()), listed, more, from, notes] {
+        QString list = listed;
+        if (more > 0)
+            list += QLatin1Char('\n') + word(ActionTexts::MoreDifferences, more);
+        return word(ActionTexts::ConfirmLoad, path, label, count, list, from() + notes());
+    };
     m_action->confirm(
-        fileText(ActionTexts::ConfirmLoad, true).arg(path, label, count, list.first, from.first + notes.first),
-        fileText(ActionTexts::ConfirmLoad, false).arg(path, label, count, list.second, from.second + notes.second),
+        question,
         [this, path, file, label, notes] {
             m_action->loadRecord(m_loadButton, file.record,
                                  [this, path, file, label, notes] { sayLoaded(path, file, label, notes); });
         },
-        [this, label] { m_action->cancelled(ActionTexts::fill(ActionTexts::LoadSettings), label); });
+        [this, label] { m_action->cancelled(line(ActionTexts::LoadSettings), label); });
 }
 
 // The line after a load: how many settings came from the file, where it
 // came from, and its notes.
 void SettingsFileActions::sayLoaded(const QString &path, const SettingsFile::LoadResult &file, const QString &label,
-                                    const QPair<QString, QString> &notes)
+                                    const StatusLine::Message &notes)
 {
-    const QString total = QString::number(DeviceSettings::fileEntries().size());
-    const QPair<QString, QString> loadedFrom =
-        sourceTexts(file.source, ActionTexts::LoadedFrom, ActionTexts::LoadedFromUndated);
-    QPair<QString, QString> line =
-        ActionTexts::fill(ActionTexts::SettingsLoaded, QString::number(file.fromFile), total, path, label);
-    line.first += loadedFrom.first;
-    line.second += loadedFrom.second;
-    if (!file.completedKeys.isEmpty()) {
-        const QPair<QString, QString> kept =
-            ActionTexts::fill(ActionTexts::SettingsKept, QString::number(file.completedKeys.size()));
-        line.first += kept.first;
-        line.second += kept.second;
-    }
-    // One line: the notes follow it after a dash.
-    line.first += QString(notes.first).replace(QLatin1Char('\n'), QStringLiteral(" — "));
-    line.second += QString(notes.second).replace(QLatin1Char('\n'), QStringLiteral(" — "));
-    m_action->finish(line);
+    const int fromFile = file.fromFile;
+    const int total = int(DeviceSettings::fileEntries().size());
+    const int kept = int(file.completedKeys.size());
+    const Message loadedFrom = sourceText(file.source, ActionTexts::LoadedFrom, ActionTexts::LoadedFromUndated);
+    m_action->finish([path, label, fromFile, total, kept, loadedFrom, notes] {
+        QString out = word(ActionTexts::SettingsLoaded, fromFile, total, path, label) + loadedFrom();
+        if (kept > 0)
+            out += word(ActionTexts::SettingsKept, kept);
+        // One line: the notes follow it after a dash.
+        out += notes().replace(QLatin1Char('\n'), QStringLiteral(" — "));
+        return out;
+    });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "status_line.h"
+
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -39,7 +40,7 @@ private:
     void loadFile(const QString &path);
     void askLoad(const QString &path);
     void sayLoaded(const QString &path, const SettingsFile::LoadResult &file, const QString &label,
-                   const QPair<QString, QString> &notes);
+                   const StatusLine::Message &notes);
 
     DeviceAction *m_action;
     QPushButton *m_saveButton;

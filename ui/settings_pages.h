@@ -70,8 +70,8 @@ public:
 signals:
     // The status page was chosen: its values should be fresh.
     void statusPageShown();
-    // A status line to show, in English and Chinese.
-    void message(const QString &english, const QString &chinese);
+    // A status line to show.
+    void message(const StatusLine::Message &text);
 
 private:
     void fillFunctionLists();

@@ -86,8 +86,6 @@ void Vanto_Widget::setup_actions()
 {
     DeviceAction::Window window;
     window.widget = this;
-    window.english = [this] { return english(); };
-    window.say = [this](const QString &en, const QString &zh) { show_message(en, zh); };
     window.tell = [this](const StatusLine::Message &line) { status_line->show(line); };
     window.listedAddresses = [this] { return device_list->addresses(); };
     window.listedName = [this](const QString &address) { return device_list->nameAt(address); };
@@ -139,8 +137,7 @@ void Vanto_Widget::setup_input_guards()
         auto *validator = new DeviceTextValidator(kind, edit);
         connect(validator, &DeviceTextValidator::refused, this,
                 [this](DeviceSettings::TextFault fault, const QString &characters) {
-                    const QPair<QString, QString> texts = refusalMessage(fault, characters);
-                    show_message(texts.first, texts.second);
+                    status_line->show([fault, characters] { return refusalMessage(fault, characters); });
                 });
     };
     guardText(ui->lineEdit_page1_custom_name, DeviceSettings::TextKind::DeviceName);
@@ -219,7 +216,7 @@ void Vanto_Widget::setup_look()
     connect(pages->pageButtons(), &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrp_clicked);
     connect(pages->output()->layoutButtons(), &QButtonGroup::idClicked, this, &Vanto_Widget::btnGrpMode_clicked);
     connect(pages, &SettingsPages::statusPageShown, this, &Vanto_Widget::ask_device);
-    connect(pages, &SettingsPages::message, status_line, qOverload<const QString &, const QString &>(&StatusLine::show));
+    connect(pages, &SettingsPages::message, status_line, &StatusLine::show);
     // The first language switch (English) comes with the list's items.
     for (const Languages::Language &language : Languages::List)
         ui->comboBox_language->addItem(QString::fromUtf8(language.name));
@@ -240,12 +237,6 @@ void Vanto_Widget::show_main_panel(bool visible)
         widget->setVisible(visible);
 }
 
-bool Vanto_Widget::english() const
-{
-    return ui->comboBox_language->currentIndex() != 1;
-}
-
-void Vanto_Widget::show_message(const QString &englishText, const QString &chineseText) { status_line->show(englishText, chineseText); }
 QString Vanto_Widget::statusMessage() const { return status_line->text(); }
 
 // ---------------------------------------------------------------- the device list
@@ -332,10 +323,8 @@ void Vanto_Widget::retranslate()
 {
     ui->retranslateUi(this);
     ui->label_version->setText(tr("Version:") + QLatin1String(QX_VERSION));
-    const int index = ui->comboBox_language->currentIndex();
     pages->retranslate();
-    // Messages given in both languages stay English in a third one.
-    status_line->setEnglish(index != 1);
+    status_line->retranslate();
     if (device_list) // the list's first items come before it
         device_list->refreshItems();
 }
@@ -357,15 +346,15 @@ void Vanto_Widget::apply_report(const StatusReport &report)
     // A change not yet read back stays as the user made it: this report may
     // have left the device before the change arrived there.
     auto held = [this](const QString &key) { return read_back->holds(key); };
-    QPair<QString, QString> kept = take_read_back(report);
+    const StatusLine::Message kept = take_read_back(report);
     pages->applyReport(report, held);
     const SettingsRecord &r = report.record;
     device_shown = DeviceSettings::shownRecord(r);
     device_firmware = report.firmwareText();
     moved_device_answered();
     device_reported(r.deviceName);
-    if (!kept.first.isEmpty())
-        show_message(kept.first, kept.second);
+    if (kept)
+        status_line->show(kept);
 }
 
 std::array<QPushButton *, 6> Vanto_Widget::navigation_buttons() const { return SettingsPages::navigationButtons(ui); }
@@ -386,7 +375,7 @@ void Vanto_Widget::setReadBackPause(int ms) { read_back->setPause(ms); }
 bool Vanto_Widget::readBackDue() const { return read_back->due(); }
 void Vanto_Widget::setReadBack(bool on) { read_back->setOn(on); }
 void Vanto_Widget::ask_device() { read_back->askDevice(); }
-QPair<QString, QString> Vanto_Widget::take_read_back(const StatusReport &report) { return read_back->take(report); }
+StatusLine::Message Vanto_Widget::take_read_back(const StatusReport &report) { return read_back->take(report); }
 void Vanto_Widget::forget_changes() { read_back->forget(); }
 
 DeviceSettings::Value Vanto_Widget::shown_value(const DeviceSettings::CliEntry &e) const { return pages->shownValue(e); }

@@ -176,9 +176,6 @@ private:
     bool listMaySend() const;
     void setup_input_guards();
     void setup_tab_order();
-    // The status line (status_line.*), for the parts not yet on their own.
-    void show_message(const QString &english, const QString &chinese);
-    bool english() const;
 
     // The device list and scanning (device_list.*), and what the window
     // does with its news (vanto_widget.cpp).
@@ -208,7 +205,7 @@ private:
     void setup_read_back();
     void ask_device();
     DeviceSettings::Value shown_value(const DeviceSettings::CliEntry &e) const;
-    QPair<QString, QString> take_read_back(const StatusReport &report);
+    StatusLine::Message take_read_back(const StatusReport &report);
     void forget_changes(); // another device: its changes are not this one's
 
     Ui::Vanto_Widget *ui;

@@ -13,7 +13,7 @@
 
 #include <utility>
 
-using ActionTexts::fill;
+using ActionTexts::line;
 
 WholeDeviceActions::WholeDeviceActions(DeviceAction *action, const Widgets &widgets,
                                        std::function<void(const QString &, const QString &)> moved,
@@ -22,47 +22,43 @@ WholeDeviceActions::WholeDeviceActions(DeviceAction *action, const Widgets &widg
 {
 }
 
-void WholeDeviceActions::say(const QPair<QString, QString> &line)
+void WholeDeviceActions::say(const StatusLine::Message &text)
 {
-    m_action->window().say(line.first, line.second);
+    m_action->window().tell(text);
 }
 
 void WholeDeviceActions::loadDefaults()
 {
-    if (!m_action->begin(fill(ActionTexts::LoadDefaults)))
+    if (!m_action->begin(line(ActionTexts::LoadDefaults)))
         return;
     m_action->whenDeviceReady([this] {
         const QString label = m_action->deviceLabel();
-        const QPair<QString, QString> ask = fill(ActionTexts::ConfirmDefaults, label);
         m_action->confirm(
-            ask.first, ask.second,
+            line(ActionTexts::ConfirmDefaults, label),
             [this, label] {
                 m_widgets.recordApply->setVisible(false);
                 m_action->loadRecord(m_widgets.loadDefaults, DeviceSettings::defaultsRecord(), [this, label] {
-                    m_action->finish(fill(ActionTexts::DefaultsLoaded, label));
+                    m_action->finish(line(ActionTexts::DefaultsLoaded, label));
                 });
             },
-            [this, label] { m_action->cancelled(fill(ActionTexts::LoadDefaults), label); });
+            [this, label] { m_action->cancelled(line(ActionTexts::LoadDefaults), label); });
     });
 }
 
 void WholeDeviceActions::saveToCustom(int slot)
 {
-    const QPair<QString, QString> action = fill(ActionTexts::SaveToCustom, slot);
+    const StatusLine::Message action = line(ActionTexts::SaveToCustom, slot);
     if (!m_action->begin(action))
         return;
     QPushButton *button = slot == 1 ? m_widgets.saveToCustom1 : m_widgets.saveToCustom2;
     m_action->whenDeviceReady([this, slot, button, action] {
         const QString label = m_action->deviceLabel();
-        const QPair<QString, QString> ask = fill(ActionTexts::ConfirmPreset, QString::number(slot), label);
         m_action->confirm(
-            ask.first, ask.second,
+            line(ActionTexts::ConfirmPreset, slot, label),
             [this, slot, button, label] {
                 m_action->pressButton(
                     button, [this, slot] { m_action->link()->send_save_to_custom(quint8(slot)); },
-                    [this, slot, label] {
-                        m_action->finish(fill(ActionTexts::PresetSaved, QString::number(slot), label));
-                    });
+                    [this, slot, label] { m_action->finish(line(ActionTexts::PresetSaved, slot, label)); });
             },
             [this, action, label] { m_action->cancelled(action, label); });
     });
@@ -70,7 +66,7 @@ void WholeDeviceActions::saveToCustom(int slot)
 
 void WholeDeviceActions::applyRecord()
 {
-    if (!m_action->begin(fill(ActionTexts::ApplySettings)))
+    if (!m_action->begin(line(ActionTexts::ApplySettings)))
         return;
     // Ends without a line of its own, as it always has: the read-back says
     // what the device did not take.
@@ -84,7 +80,7 @@ void WholeDeviceActions::settingChosen(int index)
 
 void WholeDeviceActions::applyNetwork()
 {
-    if (!m_action->begin(fill(ActionTexts::NetworkApply)))
+    if (!m_action->begin(line(ActionTexts::NetworkApply)))
         return;
     const QLineEdit *const fields[] = {m_widgets.address, m_widgets.mask, m_widgets.gateway};
     quint32 numbers[3] = {};
@@ -93,12 +89,12 @@ void WholeDeviceActions::applyNetwork()
         // the device unreachable. Blanks around the text are forgiven.
         const QHostAddress a = AddressRules::parse(fields[f]->text().trimmed());
         if (a.isNull()) {
-            static const char *const en[] = {"IP address", "subnet mask", "gateway"};
-            static const char *const zh[] = {"IP地址", "子网掩码", "网关"};
-            m_action->finish(QStringLiteral("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.")
-                                 .arg(QLatin1String(en[f])),
-                             QStringLiteral("未发送：%1必须是四个0-255的数字，例如 192.168.1.20。")
-                                 .arg(QString::fromUtf8(zh[f])));
+            static const char *const field[] = {QT_TR_NOOP("IP address"), QT_TR_NOOP("subnet mask"),
+                                                QT_TR_NOOP("gateway")};
+            const char *name = field[f];
+            m_action->finish([name] {
+                return tr("Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.").arg(tr(name));
+            });
             return;
         }
         numbers[f] = a.toIPv4Address();
@@ -121,8 +117,8 @@ void WholeDeviceActions::askNetwork(const AddressRules::NetworkSettings &wanted,
 {
     const QString newAddress = QHostAddress(wanted.address).toString();
     const QString label = m_action->deviceLabel();
-    const QPair<QString, QString> ask =
-        fill(ActionTexts::ConfirmNetwork, label, oldAddress, newAddress, QHostAddress(wanted.mask).toString(),
+    const StatusLine::Message ask =
+        line(ActionTexts::ConfirmNetwork, label, oldAddress, newAddress, QHostAddress(wanted.mask).toString(),
              wanted.gateway ? QHostAddress(wanted.gateway).toString() : QStringLiteral("0.0.0.0"));
     const auto send = [this, wanted] {
         const quint32 numbers[3] = {wanted.address, wanted.mask, wanted.gateway};
@@ -133,7 +129,7 @@ void WholeDeviceActions::askNetwork(const AddressRules::NetworkSettings &wanted,
         m_action->link()->send_network_address(block, 12);
     };
     const auto sent = [this, label, oldAddress, newAddress] {
-        m_action->finish(fill(ActionTexts::NetworkSent, label));
+        m_action->finish(line(ActionTexts::NetworkSent, label));
         if (newAddress != oldAddress) {
             m_movingFrom = oldAddress;
             m_movingTo = newAddress;
@@ -142,8 +138,8 @@ void WholeDeviceActions::askNetwork(const AddressRules::NetworkSettings &wanted,
         }
     };
     m_action->confirm(
-        ask.first, ask.second, [this, send, sent] { m_action->pressButton(m_widgets.networkApply, send, sent); },
-        [this, label] { m_action->cancelled(fill(ActionTexts::NetworkApply), label); });
+        ask, [this, send, sent] { m_action->pressButton(m_widgets.networkApply, send, sent); },
+        [this, label] { m_action->cancelled(line(ActionTexts::NetworkApply), label); });
 }
 
 // Asks the new address until the device answers there, then the old one.
@@ -159,7 +155,7 @@ void WholeDeviceActions::followMovedDevice(int attempt)
     link->select_device(atNew ? m_movingTo : m_movingFrom, ValueCodes::DeviceId4, ValueCodes::DeviceId5);
     link->send_read_all();
     if (attempt == 0)
-        say(fill(ActionTexts::Moving, m_action->deviceName(m_movingFrom), m_movingTo));
+        say(line(ActionTexts::Moving, m_action->deviceName(m_movingFrom), m_movingTo));
     QTimer::singleShot(atNew ? times.moveRetryMs : times.replyMs, this, [this, move, attempt] {
         if (move != m_move || m_movingTo.isEmpty())
             return;
@@ -167,8 +163,8 @@ void WholeDeviceActions::followMovedDevice(int attempt)
             followMovedDevice(attempt + 1);
             return;
         }
-        const QPair<QString, QString> t =
-            fill(ActionTexts::Lost, m_action->deviceName(m_movingFrom), m_movingTo, m_movingFrom);
+        const StatusLine::Message t =
+            line(ActionTexts::Lost, m_action->deviceName(m_movingFrom), m_movingTo, m_movingFrom);
         m_movingTo.clear();
         say(t);
     });
@@ -180,12 +176,12 @@ void WholeDeviceActions::deviceAnswered()
         return;
     const QString at = m_action->link()->deviceAddress();
     const QString name = m_action->deviceName(m_movingFrom);
-    QPair<QString, QString> t;
+    StatusLine::Message t;
     if (at == m_movingTo) {
         m_moved(m_movingFrom, m_movingTo);
-        t = fill(ActionTexts::Moved, name, m_movingTo);
+        t = line(ActionTexts::Moved, name, m_movingTo);
     } else if (at == m_movingFrom) {
-        t = fill(ActionTexts::KeptAddress, name, m_movingTo, m_movingFrom);
+        t = line(ActionTexts::KeptAddress, name, m_movingTo, m_movingFrom);
     } else {
         return;
     }

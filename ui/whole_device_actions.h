@@ -1,6 +1,7 @@
 #pragma once
 
 #include "address_rules.h"
+#include "status_line.h"
 
 #include <QObject>
 #include <QString>
@@ -56,7 +57,7 @@ public:
 private:
     void askNetwork(const AddressRules::NetworkSettings &wanted, const QString &oldAddress);
     void followMovedDevice(int attempt);
-    void say(const QPair<QString, QString> &line);
+    void say(const StatusLine::Message &text);
 
     DeviceAction *m_action;
     Widgets m_widgets;

@@ -2,6 +2,231 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>ActionTexts</name>
+    <message>
+        <source>Please confirm</source>
+        <translation>请确认</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>%1 not done: no device is selected — scan first</source>
+        <translation>未执行%1：没有选中的设备 — 请先扫描</translation>
+    </message>
+    <message>
+        <source>%1 not done: %2 is not answering — nothing was sent</source>
+        <translation>未执行%1：%2 没有应答 — 未发送任何内容</translation>
+    </message>
+    <message>
+        <source>%1 cancelled: nothing was sent to %2</source>
+        <translation>已取消%1：未向 %2 发送任何内容</translation>
+    </message>
+    <message>
+        <source>%1 not done: %2 is still running</source>
+        <translation>未执行%1：%2仍在进行</translation>
+    </message>
+    <message>
+        <source>Load Defaults</source>
+        <translation>加载默认设置</translation>
+    </message>
+    <message>
+        <source>Load Settings</source>
+        <translation>加载设置</translation>
+    </message>
+    <message>
+        <source>Save to Custom%1</source>
+        <translation>保存到 Custom%1</translation>
+    </message>
+    <message>
+        <source>Network change</source>
+        <translation>网络设置修改</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Reset %1 to its factory settings?
+
+Every setting on every page changes on the device at once.</source>
+        <translation>将 %1 恢复为出厂设置？
+
+设备上所有页面的设置都会立即改变。</translation>
+    </message>
+    <message>
+        <source>Defaults loaded to %1</source>
+        <translation>已将出厂设置加载到 %1</translation>
+    </message>
+    <message>
+        <source>Overwrite preset Custom%1 on %2 with the device&apos;s current settings?</source>
+        <translation>用设备当前的设置覆盖 %2 上的预设 Custom%1？</translation>
+    </message>
+    <message>
+        <source>Saved to Custom%1 on %2</source>
+        <translation>已保存到 %2 的 Custom%1</translation>
+    </message>
+    <message>
+        <source>Load %1 into %2?%5
+
+%3 setting(s) differ from the device&apos;s:
+%4</source>
+        <translation>将 %1 加载到 %2？%5
+
+有 %3 项设置与设备当前的不同：
+%4</translation>
+    </message>
+    <message>
+        <source>… and %1 more</source>
+        <translation>… 另有 %1 项</translation>
+    </message>
+    <message>
+        <source>%1 holds the settings %2 has already: nothing was sent</source>
+        <translation>%1 中的设置与 %2 当前的相同：未发送任何内容</translation>
+    </message>
+    <message>
+        <source>Loaded %1 of %2 settings from %3 to %4</source>
+        <translation>已从 %3 加载 %1/%2 项设置到 %4</translation>
+    </message>
+    <message>
+        <source> (%1 kept as the device has them)</source>
+        <translation>（%1 项保持设备当前的值）</translation>
+    </message>
+    <message>
+        <source>
+Cut to 16 characters: %1.</source>
+        <translation>
+已截为 16 个字符：%1。</translation>
+    </message>
+    <message>
+        <source>
+Sent as typed, but the device reports only the low byte of each character back: %1.</source>
+        <translation>
+按原文发送，但设备只回报每个字符的低字节：%1。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was sent as typed; the device reports only the low byte of each character back, so the window keeps showing the text as sent while the device&apos;s report agrees with it.</source>
+        <translation>&quot;%1&quot; 已按原文发送；设备只回报每个字符的低字节，因此只要设备的回报与之相符，窗口就继续显示所发送的文字。</translation>
+    </message>
+    <message>
+        <source>Settings saved to %1</source>
+        <translation>设置已保存到 %1</translation>
+    </message>
+    <message>
+        <source>Settings not saved: %1</source>
+        <translation>设置未保存：%1</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>%1 cancelled</source>
+        <translation>已取消%1</translation>
+    </message>
+    <message>
+        <source>%1 exists already.
+
+Replace it?</source>
+        <translation>%1 已存在。
+
+是否替换？</translation>
+    </message>
+    <message>
+        <source>
+The file was saved from %1 on %2.</source>
+        <translation>
+该文件于 %2 保存自 %1。</translation>
+    </message>
+    <message>
+        <source>
+The file was saved from %1.</source>
+        <translation>
+该文件保存自 %1。</translation>
+    </message>
+    <message>
+        <source> (saved from %1 on %2)</source>
+        <translation>（于 %2 保存自 %1）</translation>
+    </message>
+    <message>
+        <source> (saved from %1)</source>
+        <translation>（保存自 %1）</translation>
+    </message>
+    <message>
+        <source>Settings files (*.ini)</source>
+        <translation>设置文件 (*.ini)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Look in:</source>
+        <translation>查找范围：</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>Files of type:</source>
+        <translation>文件类型：</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source> — the old file&apos;s other entries were not kept: %1</source>
+        <translation> — 旧文件中的其他条目未保留：%1</translation>
+    </message>
+    <message>
+        <source>Change the network settings of %1?
+
+IP address: %2 → %3
+Subnet mask: %4
+Gateway: %5
+
+The device will answer only at its new address.</source>
+        <translation>修改 %1 的网络设置？
+
+IP地址：%2 → %3
+子网掩码：%4
+网关：%5
+
+设备之后只在新地址上应答。</translation>
+    </message>
+    <message>
+        <source>Network settings sent to %1</source>
+        <translation>网络设置已发送到 %1</translation>
+    </message>
+    <message>
+        <source>Looking for %1 at its new address %2…</source>
+        <translation>正在新地址 %2 上查找 %1…</translation>
+    </message>
+    <message>
+        <source>%1 now answers at %2</source>
+        <translation>%1 现在在 %2 上应答</translation>
+    </message>
+    <message>
+        <source>%1 did not take the new address %2: it still answers at %3</source>
+        <translation>%1 没有使用新地址 %2：它仍在 %3 上应答</translation>
+    </message>
+    <message>
+        <source>%1 answers neither at %2 nor at %3 — scan to find it</source>
+        <translation>%1 在 %2 和 %3 上都没有应答 — 请重新扫描查找</translation>
+    </message>
+</context>
+<context>
     <name>AddressRules</name>
     <message>
         <source>the new IP address must be a device&apos;s own address, not 0.x.x.x, 127.x.x.x, multicast, reserved or 255.255.255.255</source>
@@ -46,6 +271,21 @@
     <message>
         <source>another device in the list already has this IP address</source>
         <translation>列表中的另一台设备已经使用这个IP地址</translation>
+    </message>
+</context>
+<context>
+    <name>InputGuards</name>
+    <message>
+        <source>The name cannot hold &quot;-&quot;: the device would be listed by the part before it.</source>
+        <translation>名称不能包含 &quot;-&quot;：设备列表只会显示它前面的部分。</translation>
+    </message>
+    <message>
+        <source>Only Latin characters can be sent to the device: &quot;%1&quot; was not taken.</source>
+        <translation>只能向设备发送拉丁字符：&quot;%1&quot; 未被接受。</translation>
+    </message>
+    <message>
+        <source>At most %1 characters can be sent to the device: the rest was not taken.</source>
+        <translation>最多只能向设备发送 %1 个字符：多出的部分未被接受。</translation>
     </message>
 </context>
 <context>
@@ -136,6 +376,13 @@
     <message>
         <source>Layout %1: %2</source>
         <translation>布局 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>ReadBack</name>
+    <message>
+        <source>%1 kept %2</source>
+        <translation>%1 保留了 %2</translation>
     </message>
 </context>
 <context>
@@ -479,6 +726,22 @@
     <message>
         <source>Not sent: %1</source>
         <translation>未发送：%1</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>subnet mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>gateway</source>
+        <translation>网关</translation>
+    </message>
+    <message>
+        <source>Not sent: the %1 must be four numbers 0-255, like 192.168.1.20.</source>
+        <translation>未发送：%1必须是四个0-255的数字，例如 192.168.1.20。</translation>
     </message>
 </context>
 </TS>
