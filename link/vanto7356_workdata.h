@@ -64,6 +64,8 @@ public:
     // silent (ReplyTimeoutMs unless a test shortens it); from the next read-all on.
     void setReplyTimeout(int ms);
     int replyTimeout() const { return replyMs; }
+    // True from deviceAnswering(false) to the next report.
+    bool deviceSilent() const { return silent; }
 
     // One setting's change, its frame built by the settings table. It leaves
     // with its key and value: commandSent, then settingSent.

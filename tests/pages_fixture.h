@@ -68,6 +68,18 @@ bool waitFor(Pred pred, int ms = WaitMs)
 
 // ---------------------------------------------------------------- frames
 
+// A layout button's picture, and layout n's picture, lit or not.
+inline QImage iconImage(const QAbstractButton *b)
+{
+    return b->icon().pixmap(QSize(48, 36)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QImage resourceImage(int n, bool on)
+{
+    return QImage(QStringLiteral(":/images/StyleSheet/%1_%2.bmp").arg(n).arg(on ? "on" : "off"))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 inline QByteArray hex(const char *spaced)
 {
     return QByteArray::fromHex(QByteArray(spaced)); // blanks are skipped

@@ -227,28 +227,20 @@ void TestDeviceList::silentDeviceUntilItAnswers()
     // A read-all goes unanswered: the item and the status line say so.
     zulu->setMute(true);
     b.link.send_read_all();
-    const QString silence = QStringLiteral("The device at 127.0.0.2 is not answering");
-    QVERIFY(waitFor([&] { return b.message->text() == silence; }));
+    const QString silence = QStringLiteral("ZULU (127.0.0.2) is not answering");
+    QVERIFY2(waitFor([&] { return b.message->text() == silence; }), qPrintable(b.message->text()));
     QCOMPARE(items(b.list), QStringList{Zulu + NotAnswering});
     QVERIFY(b.devices.silent());
     QVERIFY(!b.devices.answering());
 
-    // It answers again: the mark and the message go.
-    zulu->setMute(false);
-    b.link.send_read_all();
-    QVERIFY(waitFor([&] { return b.devices.answering(); }));
-    QCOMPARE(items(b.list), QStringList{Zulu});
-    QCOMPARE(b.message->text(), QString());
-
-    // A newer message than the silence's stays when the device answers.
-    zulu->setMute(true);
-    b.link.send_read_all();
-    QVERIFY(waitFor([&] { return b.devices.silent(); }));
+    // It answers again: the mark goes and the line says so, in place of
+    // whatever it said meanwhile.
     b.status.show([] { return QStringLiteral("newer"); });
     zulu->setMute(false);
     b.link.send_read_all();
     QVERIFY(waitFor([&] { return b.devices.answering(); }));
-    QCOMPARE(b.message->text(), QStringLiteral("newer"));
+    QCOMPARE(items(b.list), QStringList{Zulu});
+    QCOMPARE(b.message->text(), QStringLiteral("ZULU (127.0.0.2) answers again"));
 }
 
 QTEST_MAIN(TestDeviceList)

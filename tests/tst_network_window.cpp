@@ -351,18 +351,18 @@ void TestNetworkWindow::silentDeviceIsReportedAndCleared()
     SimBench b;
     b.sim.setStopAfterReports(1);
     QVERIFY(b.start());
-    const QString silent = QStringLiteral("The device at 127.0.0.2 is not answering");
+    const QString silent = QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering");
 
     // Asked again, it stays silent: the status line says so within 2.5 s.
     button(b.w, QStringLiteral("btn_status"))->click();
     QVERIFY(!waitFor([&] { return b.w.statusMessage() == silent; }, 1000)); // not before its 2 s
     QVERIFY2(waitFor([&] { return b.w.statusMessage() == silent; }, 1500), qPrintable(b.w.statusMessage()));
-    QCOMPARE(bothLanguages(b.w).second, QStringLiteral("设备 127.0.0.2 没有应答"));
+    QCOMPARE(bothLanguages(b.w).second, QStringLiteral("QUAD SPLIT (127.0.0.2) 没有应答"));
 
-    // It answers again: the next report clears the message.
+    // It answers again: the next report says so.
     b.sim.setStopAfterReports(-1);
     QVERIFY(b.refresh());
-    QCOMPARE(b.w.statusMessage(), QString());
+    QCOMPARE(b.w.statusMessage(), QStringLiteral("QUAD SPLIT (127.0.0.2) answers again"));
 }
 
 void TestNetworkWindow::rescanKeepsSelection_data()

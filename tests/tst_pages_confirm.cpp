@@ -32,6 +32,7 @@ public:
     }
     bool asked() const { return !question.isEmpty(); }
     QString question;
+    std::function<void()> meanwhile; // runs while the question is open, before the answer
 
 private:
     void tryAnswer()
@@ -41,6 +42,8 @@ private:
             return;
         timer.stop();
         question = box->text();
+        if (meanwhile)
+            meanwhile();
         if (button.isEmpty())
             QTest::keyClick(box, Qt::Key_Return);
         else
@@ -104,6 +107,8 @@ private slots:
     void questionGuardsEveryAction();
     void silentDeviceGetsNothing_data();
     void silentDeviceGetsNothing();
+    void silentAfterTheQuestionGetsNothing_data() { silentDeviceGetsNothing_data(); }
+    void silentAfterTheQuestionGetsNothing();
     void loadSaysWhereTheFileCameFrom_data();
     void loadSaysWhereTheFileCameFrom();
     void addressOfAnotherListedDeviceIsRefused();
@@ -185,6 +190,31 @@ void TestPagesConfirm::silentDeviceGetsNothing()
     FileChoice file(FileChoice::TakeOffered);
     QVERIFY(press(b.w, a.button));
     QVERIFY(!reply.asked());
+    QCOMPARE(withoutReadAlls(b.framesAfterQuiet()), QList<QByteArray>());
+    QVERIFY2(b.w.statusMessage().contains(QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering — nothing was sent")),
+             qPrintable(b.w.statusMessage()));
+}
+
+// The device falls silent while the question is open: Yes reads it again
+// and sends nothing, and the line says why.
+void TestPagesConfirm::silentAfterTheQuestionGetsNothing()
+{
+    QFETCH(int, action);
+    const Action a = actions().at(action);
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    SimBench b;
+    QVERIFY(readyForEveryAction(dir, b));
+    b.w.setActionTimes(200, 300);
+    b.w.dataLink()->setReplyTimeout(300);
+
+    Answer reply(QStringLiteral("button_yes"));
+    reply.meanwhile = [&b] { b.sim.setMute(true); };
+    FileChoice file(FileChoice::TakeOffered);
+    b.framesAfterQuiet();
+    QVERIFY(press(b.w, a.button));
+    QVERIFY(waitFor([&] { return reply.asked(); }));
+    QVERIFY(waitFor([&] { return b.w.statusMessage().contains(QStringLiteral("is not answering — nothing was sent")); }));
     QCOMPARE(withoutReadAlls(b.framesAfterQuiet()), QList<QByteArray>());
     QVERIFY2(b.w.statusMessage().contains(QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering — nothing was sent")),
              qPrintable(b.w.statusMessage()));

@@ -38,17 +38,6 @@ LabelPlaces labelPlaces(const QSize &size)
     return {};
 }
 
-QImage iconImage(const QAbstractButton *b)
-{
-    return b->icon().pixmap(QSize(48, 36)).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage resourceImage(int n, bool on)
-{
-    return QImage(QStringLiteral(":/images/StyleSheet/%1_%2.bmp").arg(n).arg(on ? "on" : "off"))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 // Compares the preview with `want`; returns the first difference.
 QString previewDiffers(const Vanto_Widget &w, const Windows &want)
 {

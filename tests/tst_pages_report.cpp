@@ -38,17 +38,6 @@ QVector<QComboBox *> allLists(const QObject &w)
     return lists;
 }
 
-QImage iconImage(const QAbstractButton *b)
-{
-    return b->icon().pixmap(QSize(48, 36)).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage resourceImage(int n, bool on)
-{
-    return QImage(QStringLiteral(":/images/StyleSheet/%1_%2.bmp").arg(n).arg(on ? "on" : "off"))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 } // namespace
 
 class TestPagesReport : public QObject

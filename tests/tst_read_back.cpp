@@ -60,20 +60,23 @@ void TestReadBack::changeIsConfirmed()
     if (deviceTakesIt) {
         QCOMPARE(format->currentIndex(), 4);
         QCOMPARE(colour->currentIndex(), 6);
-        QCOMPARE(b.w.statusMessage(), QStringLiteral("1 device found"));
+        // The news replaces the scan's line.
+        QCOMPARE(b.w.statusMessage(),
+                 QStringLiteral("QUAD SPLIT (127.0.0.2) took output.format = 1080p24, umd.2.text.color = Yellow"));
         return;
     }
     QCOMPARE(format->currentIndex(), 0);
     QCOMPARE(colour->currentIndex(), 7);
     QCOMPARE(b.w.statusMessage(),
-             QStringLiteral("QUAD SPLIT kept output.format = 1080p60, umd.2.text.color = White"));
+             QStringLiteral("QUAD SPLIT (127.0.0.2) kept output.format = 1080p60, umd.2.text.color = White"));
     combo(b.w, "comboBox_language")->setCurrentIndex(1);
     QCOMPARE(b.w.statusMessage(),
-             QString::fromUtf8("QUAD SPLIT 保留了 output.format = 1080p60, umd.2.text.color = White"));
+             QString::fromUtf8("QUAD SPLIT (127.0.0.2) 保留了 output.format = 1080p60, umd.2.text.color = White"));
 }
 
 // No answer within the reply time of a change: the status line says so
-// then, not at the next press of STATUS.
+// then, not at the next press of STATUS, with the change as the user made
+// it and the device's last reported value, which the pages show again.
 void TestReadBack::silentDeviceIsReportedAtOnce()
 {
     SimBench b;
@@ -83,8 +86,11 @@ void TestReadBack::silentDeviceIsReportedAtOnce()
     QVERIFY(waitFor([&] { return !b.w.scanner()->isScanning(); })); // its line said
     b.sim.setMute(true);
     button(b.w, "btn_mode5")->click();
-    const QString silent = QStringLiteral("The device at 127.0.0.2 is not answering");
+    const QString silent = QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering: layout = input1-right-three-left "
+                                          "not confirmed — it last reported layout = quad");
     QVERIFY2(waitFor([&] { return b.w.statusMessage() == silent; }, 3000), qPrintable(b.w.statusMessage()));
+    QVERIFY(iconImage(button(b.w, "btn_mode1")) == resourceImage(1, true));
+    QVERIFY(iconImage(button(b.w, "btn_mode5")) == resourceImage(5, false));
 }
 
 void TestReadBack::pollingShowsChangesMadeElsewhere()
@@ -115,13 +121,13 @@ void TestReadBack::pollingNoticesALostDevice()
     b.w.setPollInterval(300);
     b.sim.setMute(true);
     // Within one interval plus the time a device has to answer.
-    const QString silent = QStringLiteral("The device at 127.0.0.2 is not answering");
+    const QString silent = QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering");
     QVERIFY2(waitFor([&] { return b.w.statusMessage() == silent; }, 3000), qPrintable(b.w.statusMessage()));
     QVERIFY(!TestSupport::find<QWidget>(&b.w, QStringLiteral("stackedWidget"))->isEnabled());
     QVERIFY(combo(b.w, "comboBox_devName")->currentText().endsWith(QStringLiteral("(not answering)")));
-    // Back again: the next poll's report clears it.
+    // Back again: the next poll's report says so.
     b.sim.setMute(false);
-    QVERIFY(waitFor([&] { return b.w.statusMessage() != silent; }, 2000));
+    QVERIFY(waitFor([&] { return b.w.statusMessage() == QStringLiteral("QUAD SPLIT (127.0.0.2) answers again"); }));
     QVERIFY(TestSupport::find<QWidget>(&b.w, QStringLiteral("stackedWidget"))->isEnabled());
 }
 
@@ -193,7 +199,7 @@ void TestReadBack::textTheDeviceReportsInPart()
     typeAndReturn(line, other);
     QVERIFY(waitFor([&] { return b.sim.record().umd[1].text == other; }));
     QVERIFY(b.settle());
-    QVERIFY2(!b.w.statusMessage().contains(other), qPrintable(b.w.statusMessage()));
+    QCOMPARE(b.w.statusMessage(), QStringLiteral("QUAD SPLIT (127.0.0.2) took umd.2.text = \"") + other + QLatin1Char('"'));
     QCOMPARE(line->text(), other);
 
     // The device changed elsewhere: the window shows what it reports.

@@ -47,10 +47,11 @@ struct Bench {
     std::optional<StatusReport> last;
     ReadBack part{&link, [this](const CliEntry &e) { return changed.value(e.key, DeviceState::reportedValue(e, *last)); }};
     QSignalSpy reports{&link, &Vanto7356_workdata::statusReport};
-    QStringList kept; // each report's line about what the device did not take, if any
+    QStringList kept; // each read-back's line: what the device took or kept
 
     Bench()
     {
+        qRegisterMetaType<StatusLine::Message>();
         link.setReplyTimeout(100);
         part.setPause(10);
         QObject::connect(&link, &Vanto7356_workdata::statusReport, &part, [this](const StatusReport &r) {
@@ -127,9 +128,9 @@ void TestReadBackPart::burstIsReadBackOnce()
 
     QCOMPARE(b.sim.readAllRequests(), readAlls + 1);
     if (deviceTakesIt)
-        QCOMPARE(b.kept, QStringList());
+        QCOMPARE(b.kept, QStringList{QStringLiteral("QUAD SPLIT (127.0.0.2) took output.format = 1080p24, umd.2.text.color = Yellow")});
     else
-        QCOMPARE(b.kept, QStringList{QStringLiteral("QUAD SPLIT kept output.format = 1080p60, umd.2.text.color = White")});
+        QCOMPARE(b.kept, QStringList{QStringLiteral("QUAD SPLIT (127.0.0.2) kept output.format = 1080p60, umd.2.text.color = White")});
 }
 
 // A report that is not the answer to the read-back (it may have left the
@@ -151,19 +152,26 @@ void TestReadBackPart::earlierReportLeavesTheChange()
     b.part.askDevice();
     QVERIFY(!b.part.holds(QStringLiteral("layout"))); // its read-all has left
     QVERIFY(waitFor([&] { return b.reports.count() == 3; }));
-    QCOMPARE(b.kept, QStringList{QStringLiteral("QUAD SPLIT kept border.color = White")});
+    QCOMPARE(b.kept, QStringList{QStringLiteral("QUAD SPLIT (127.0.0.2) kept border.color = White")});
 }
 
-// Changes that get no answer within the link's reply time are told once;
-// a device that answers again ends it.
+// Changes that get no answer within the link's reply time are told once,
+// as not confirmed: the values as the user set them and as the device last
+// reported them, and the pages go back to that report. A device that
+// answers again ends it, and nothing is said to be kept.
 void TestReadBackPart::silenceAfterAChangeIsTold()
 {
     Bench b;
     QVERIFY(b.start());
-    QSignalSpy silent(&b.part, &ReadBack::notAnswering);
+    QSignalSpy silent(&b.part, &ReadBack::notConfirmed);
+    QSignalSpy restored(&b.part, &ReadBack::showLastReport);
     b.sim.setMute(true);
     b.change(QStringLiteral("border.enable"), 1);
     QVERIFY(waitFor([&] { return silent.count() == 1; }));
+    QCOMPARE(silent.at(0).at(0).value<StatusLine::Message>()(),
+             QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering: border.enable = Border ON not confirmed — "
+                            "it last reported border.enable = Border OFF"));
+    QCOMPARE(restored.count(), 1);
 
     b.sim.setMute(false);
     b.part.askDevice();

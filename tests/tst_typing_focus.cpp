@@ -12,7 +12,7 @@ using namespace Pages;
 
 namespace {
 
-const QString Silent = QStringLiteral("The device at 127.0.0.2 is not answering");
+const QString Silent = QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering");
 const QString NameField = QStringLiteral("lineEdit_page1_custom_name");
 const QString UmdField = QStringLiteral("lineEdit_page3_content_2");
 // The device's silence, shortened from the product's 2 s, and a quick poll.

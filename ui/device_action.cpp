@@ -57,8 +57,7 @@ QString DeviceAction::deviceName(const QString &address) const
 QString DeviceAction::deviceLabel() const
 {
     const QString address = m_link->deviceAddress();
-    const QString name = m_window.listedName(address);
-    return name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(name, address);
+    return ::deviceLabel(m_window.listedName(address), address);
 }
 
 QObject *DeviceAction::newStep()
@@ -79,11 +78,18 @@ bool DeviceAction::takeStep(const QObject *s)
 
 void DeviceAction::whenDeviceReady(const std::function<void()> &then)
 {
-    const StatusLine::Message name = m_current;
     if (m_link->deviceAddress().isEmpty() || m_window.listedAddresses().isEmpty()) {
-        finish(ActionTexts::line(ActionTexts::NoDevice, name));
+        finish(ActionTexts::line(ActionTexts::NoDevice, m_current));
         return;
     }
+    ifAnswering(then);
+}
+
+// Reads the device and goes on only if it answers; otherwise the action
+// ends, nothing sent, with a line that says why.
+void DeviceAction::ifAnswering(const std::function<void()> &then)
+{
+    const StatusLine::Message name = m_current;
     readDevice([this, name, then](bool answered) {
         // The report just taken is the one shown.
         if (answered && m_window.shownRecord()) {
@@ -134,9 +140,11 @@ void DeviceAction::confirm(const StatusLine::Message &question, const std::funct
         yes();
         return;
     }
-    ask(question, QStringLiteral("dialog_confirm"), [yes, no](bool answer) {
+    // The device may have fallen silent while the question was open: it is
+    // read again on Yes, and nothing leaves unless it answers.
+    ask(question, QStringLiteral("dialog_confirm"), [this, yes, no](bool answer) {
         if (answer)
-            yes();
+            ifAnswering(yes);
         else
             no();
     });

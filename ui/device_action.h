@@ -108,6 +108,7 @@ private:
     // Sends the read-all, then calls next(true) at the device's report,
     // next(false) when none came within the reply time and the link has said
     // the device is silent.
+    void ifAnswering(const std::function<void()> &then);
     void readDevice(const std::function<void(bool)> &next);
     // Owns the connections and the timer of the step that waits, so that a
     // step ends once, and not at all after finish().

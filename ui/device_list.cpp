@@ -278,12 +278,10 @@ void DeviceList::deviceAnswering(bool answering)
     m_silent = !answering;
     refreshItems();
     emit answeringChanged();
-    if (!answering) {
-        showNetworkMessage(NetworkTexts::NotAnswering, m_link->deviceAddress());
-        m_silenceMessage = m_status->serial();
-    } else if (m_status->serial() == m_silenceMessage) {
-        m_status->clear();
-    }
+    // Either way the news replaces whatever the line said before.
+    const QString address = m_link->deviceAddress();
+    const QString label = deviceLabel(nameAt(address), address);
+    showNetworkMessage(answering ? NetworkTexts::AnswersAgain : NetworkTexts::NotAnswering, label, !answering);
 }
 
 QList<quint32> DeviceList::addresses() const

@@ -101,5 +101,4 @@ private:
     bool m_silent = false; // selected, and a read-all went unanswered
     QString m_scanStartedWith;              // the device selected when the scan began
     quint64 m_scanningMessage = 0; // the status line's message the running scan gave
-    quint64 m_silenceMessage = 0;  // the one a silent device made us give
 };

@@ -17,15 +17,26 @@ ReadBack::ReadBack(Vanto7356_workdata *link, ShownValue shown, QObject *parent)
     m_pause->setInterval(PauseMs);
     connect(m_pause, &QTimer::timeout, this, &ReadBack::askDevice);
     m_answerWatch->setSingleShot(true);
+    // A device already silent says so no more: the watch stands in for the
+    // link's, which tells of the next silence itself.
     connect(m_answerWatch, &QTimer::timeout, this, [this] {
-        if (!m_pendingKeys.isEmpty() || m_readBackSent)
-            emit notAnswering();
+        if (m_link->deviceSilent())
+            deviceSilent();
     });
     connect(m_poll, &QTimer::timeout, this, [this] {
         // Changes in flight are read back on their own.
         if (!m_link->deviceAddress().isEmpty() && !m_pause->isActive())
             askDevice();
     });
+    // Queued, so that it comes after every other part's word on the silence:
+    // this line, which also names the changes left unconfirmed, stays.
+    connect(
+        m_link, &Vanto7356_workdata::deviceAnswering, this,
+        [this](bool answering) {
+            if (!answering)
+                deviceSilent();
+        },
+        Qt::QueuedConnection);
     connect(m_link, &Vanto7356_workdata::commandSent, this, &ReadBack::commandSent);
     connect(m_link, &Vanto7356_workdata::settingSent, this, &ReadBack::settingSent);
 }
@@ -74,8 +85,11 @@ void ReadBack::commandSent()
 void ReadBack::settingSent(const DeviceSettings::CliEntry &entry)
 {
     // A key past the four inputs (sent as given by a test) has nothing to compare.
-    if (m_on && !m_pendingKeys.contains(entry.key) && DeviceSettings::findCliEntry(entry.key))
-        m_pendingKeys << entry.key;
+    if (!m_on || m_pendingKeys.contains(entry.key) || !DeviceSettings::findCliEntry(entry.key))
+        return;
+    if (m_pendingKeys.isEmpty() && m_line)
+        m_lineAtChange = m_line->serial();
+    m_pendingKeys << entry.key;
 }
 
 bool ReadBack::holds(const QString &key) const
@@ -83,30 +97,99 @@ bool ReadBack::holds(const QString &key) const
     return !m_readBackSent && m_pendingKeys.contains(key);
 }
 
+namespace {
+// At most this many settings are named in a line; more are counted.
+constexpr int NamedAtMost = 3;
+
+QString settingText(const DeviceSettings::CliEntry &e, const DeviceSettings::Value &v)
+{
+    return QStringLiteral("%1 = %2").arg(e.key, DeviceState::shownText(e, v));
+}
+} // namespace
+
+// The changes waiting for their read-back, as the user set them: the
+// typed text included, so that nothing typed goes unsaid.
+QString ReadBack::changesAsSet() const
+{
+    QStringList set;
+    for (const QString &key : m_pendingKeys) {
+        const DeviceSettings::CliEntry *e = DeviceSettings::findCliEntry(key);
+        set << settingText(*e, m_shown(*e));
+    }
+    return set.join(QStringLiteral(", "));
+}
+
 StatusLine::Message ReadBack::take(const StatusReport &report)
 {
+    m_last = report;
     // Only the answer to a read-all sent after the changes shows their effect.
     if (!m_readBackSent)
         return {};
     QStringList differ;
+    QStringList took;
     for (const QString &key : std::as_const(m_pendingKeys)) {
         const DeviceSettings::CliEntry *e = DeviceSettings::findCliEntry(key);
         const DeviceSettings::Value device = DeviceState::reportedValue(*e, report);
-        if (!DeviceState::sameValue(*e, m_shown(*e), device))
-            differ << QStringLiteral("%1 = %2").arg(key, DeviceState::shownText(*e, device));
+        const DeviceSettings::Value shown = m_shown(*e);
+        if (DeviceState::sameValue(*e, shown, device))
+            took << settingText(*e, shown); // a text as sent, where the device reports it in part
+        else
+            differ << settingText(*e, device);
     }
     m_pendingKeys.clear();
     m_readBackSent = false;
     m_answerWatch->stop();
-    if (differ.isEmpty())
+    const QString label = deviceLabel(ValueCodes::displayName(report.record.deviceName), m_link->deviceAddress());
+    if (!differ.isEmpty()) {
+        const QString list = differ.join(QStringLiteral(", "));
+        return [label, list] { return tr("%1 kept %2").arg(label, list); };
+    }
+    // Nothing to say for commands that change no setting; a newer line (a
+    // refusal, a note on what was sent) stays.
+    if (took.isEmpty() || (m_line && m_line->serial() != m_lineAtChange))
         return {};
-    const QString name = ValueCodes::displayName(report.record.deviceName);
-    const QString list = differ.join(QStringLiteral(", "));
-    return [name, list] { return tr("%1 kept %2").arg(name, list); };
+    // The news of a change that went well replaces an older line.
+    if (took.size() > NamedAtMost) {
+        const int count = took.size();
+        return [label, count] { return tr("%1 took %2 changes").arg(label).arg(count); };
+    }
+    const QString list = took.join(QStringLiteral(", "));
+    return [label, list] { return tr("%1 took %2").arg(label, list); };
+}
+
+void ReadBack::deviceSilent()
+{
+    if (m_pendingKeys.isEmpty())
+        return;
+    const QString address = m_link->deviceAddress();
+    const QString set = changesAsSet();
+    QStringList reported;
+    if (m_last) {
+        for (const QString &key : std::as_const(m_pendingKeys)) {
+            const DeviceSettings::CliEntry *e = DeviceSettings::findCliEntry(key);
+            const DeviceSettings::Value device = DeviceState::reportedValue(*e, *m_last);
+            if (!DeviceState::sameValue(*e, m_shown(*e), device))
+                reported << settingText(*e, device);
+        }
+    }
+    const QString label = deviceLabel(m_last ? ValueCodes::displayName(m_last->record.deviceName) : QString(), address);
+    m_pendingKeys.clear();
+    m_readBackSent = false;
+    m_answerWatch->stop();
+    if (reported.isEmpty()) {
+        emit notConfirmed([label, set] { return tr("%1 is not answering: %2 not confirmed").arg(label, set); });
+        return;
+    }
+    const QString last = reported.join(QStringLiteral(", "));
+    emit notConfirmed([label, set, last] {
+        return tr("%1 is not answering: %2 not confirmed — it last reported %3").arg(label, set, last);
+    });
+    emit showLastReport(*m_last);
 }
 
 void ReadBack::forget()
 {
+    m_last.reset();
     m_pendingKeys.clear();
     m_readBackSent = false;
     m_pause->stop();

@@ -40,7 +40,8 @@ const char *const LockUnavailable =
     QT_TRANSLATE_NOOP("NetworkTexts", "This tool cannot create its lock file for port 7000 in the user's runtime folder "
         "(XDG_RUNTIME_DIR): device reports cannot be received — check that folder's permissions "
         "and restart this tool");
-const char *const NotAnswering = QT_TRANSLATE_NOOP("NetworkTexts", "The device at %1 is not answering");
+const char *const NotAnswering = QT_TRANSLATE_NOOP("NetworkTexts", "%1 is not answering");
+const char *const AnswersAgain = QT_TRANSLATE_NOOP("NetworkTexts", "%1 answers again");
 const char *const ListedSilent = QT_TRANSLATE_NOOP("NetworkTexts", " (not answering)");
 const char *const BadAddress = QT_TRANSLATE_NOOP("NetworkTexts", "Not a device address: \"%1\" — enter four numbers 0-255 with dots, like 192.168.1.20");
 const char *const AddressAdded = QT_TRANSLATE_NOOP("NetworkTexts", "Every scan now also asks %1");

@@ -24,7 +24,8 @@ extern const char *const ScanPortTaken;
 extern const char *const PortHeld;
 extern const char *const OtherCopy;
 extern const char *const LockUnavailable;
-extern const char *const NotAnswering;
+extern const char *const NotAnswering; // %1 the device, "NAME (ADDRESS)"
+extern const char *const AnswersAgain;
 extern const char *const ListedSilent;
 extern const char *const BadAddress;
 extern const char *const AddressAdded;

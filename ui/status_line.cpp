@@ -2,6 +2,11 @@
 
 #include <QLabel>
 
+QString deviceLabel(const QString &name, const QString &address)
+{
+    return name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(name, address);
+}
+
 StatusLine::StatusLine(QLabel *label, QObject *parent) : QObject(parent), m_label(label)
 {
 }

@@ -7,6 +7,10 @@
 
 class QLabel;
 
+// A device as every line names it: "NAME (ADDRESS)"; the address alone
+// while its name is not known.
+QString deviceLabel(const QString &name, const QString &address);
+
 // The window's one-line message. It keeps the message as something it can
 // word again, so that a language switch shows the same news in the new
 // language.

@@ -346,15 +346,15 @@ void Vanto_Widget::apply_report(const StatusReport &report)
     // A change not yet read back stays as the user made it: this report may
     // have left the device before the change arrived there.
     auto held = [this](const QString &key) { return read_back->holds(key); };
-    const StatusLine::Message kept = take_read_back(report);
+    const StatusLine::Message outcome = take_read_back(report);
     pages->applyReport(report, held);
     const SettingsRecord &r = report.record;
     device_shown = DeviceSettings::shownRecord(r);
     device_firmware = report.firmwareText();
     moved_device_answered();
     device_reported(r.deviceName);
-    if (kept)
-        status_line->show(kept);
+    if (outcome)
+        status_line->show(outcome);
 }
 
 std::array<QPushButton *, 6> Vanto_Widget::navigation_buttons() const { return SettingsPages::navigationButtons(ui); }
@@ -366,8 +366,11 @@ void Vanto_Widget::setup_read_back()
     read_back = new ReadBack(
         workdata, [this](const DeviceSettings::CliEntry &e) { return shown_value(e); }, this);
     read_back->setPollInterval(UserConfig::pollSeconds() * 1000);
-    connect(read_back, &ReadBack::notAnswering, this,
-            [this] { show_network_message(NetworkTexts::NotAnswering, workdata->deviceAddress()); });
+    read_back->setStatusLine(status_line);
+    connect(read_back, &ReadBack::notConfirmed, status_line, &StatusLine::show);
+    // The pages show what the device last reported, not the change it did not confirm.
+    connect(read_back, &ReadBack::showLastReport, this,
+            [this](const StatusReport &last) { pages->applyReport(last, [](const QString &) { return false; }); });
 }
 
 void Vanto_Widget::setPollInterval(int ms) { read_back->setPollInterval(ms); }

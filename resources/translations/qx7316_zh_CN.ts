@@ -327,10 +327,6 @@ IP地址：%2 → %3
         <translation>本工具无法在用户的运行时目录（XDG_RUNTIME_DIR）中为端口 7000 创建锁文件：无法接收设备的状态报告 — 请检查该目录的权限后重新启动本工具</translation>
     </message>
     <message>
-        <source>The device at %1 is not answering</source>
-        <translation>设备 %1 没有应答</translation>
-    </message>
-    <message>
         <source> (not answering)</source>
         <translation>（没有应答）</translation>
     </message>
@@ -370,6 +366,14 @@ IP地址：%2 → %3
         <source>IPv4 address of a device, or a subnet broadcast address:</source>
         <translation>设备的 IPv4 地址，或子网广播地址：</translation>
     </message>
+    <message>
+        <source>%1 is not answering</source>
+        <translation>%1 没有应答</translation>
+    </message>
+    <message>
+        <source>%1 answers again</source>
+        <translation>%1 已恢复应答</translation>
+    </message>
 </context>
 <context>
     <name>OutputPage</name>
@@ -383,6 +387,22 @@ IP地址：%2 → %3
     <message>
         <source>%1 kept %2</source>
         <translation>%1 保留了 %2</translation>
+    </message>
+    <message>
+        <source>%1 took %2 changes</source>
+        <translation>%1 已接受 %2 项修改</translation>
+    </message>
+    <message>
+        <source>%1 took %2</source>
+        <translation>%1 已接受 %2</translation>
+    </message>
+    <message>
+        <source>%1 is not answering: %2 not confirmed</source>
+        <translation>%1 没有应答：%2 未获确认</translation>
+    </message>
+    <message>
+        <source>%1 is not answering: %2 not confirmed — it last reported %3</source>
+        <translation>%1 没有应答：%2 未获确认 — 设备上次回报 %3</translation>
     </message>
 </context>
 <context>
