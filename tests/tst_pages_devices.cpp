@@ -327,6 +327,7 @@ void TestPagesDevices::scanEndsOnFirstListed()
         QVERIFY(waitFor([&] { return list->count() == pickAt; }));
         QVERIFY(w.scanner()->isScanning());
         list->showPopup();
+        QVERIFY(list->view()->isVisible());
         list->view()->setCurrentIndex(list->model()->index(list->findText(pick, Qt::MatchStartsWith), 0));
         QTest::keyClick(list->view(), Qt::Key_Return);
         QVERIFY(!list->view()->isVisible());
