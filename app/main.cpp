@@ -1,5 +1,6 @@
 #include "fourscren.h"
 #include "scan_addresses.h"
+#include "screen_fit.h"
 #include "simdevice.h"
 #include "startup.h"
 #include "text_only.h"
@@ -170,7 +171,10 @@ int main(int argc, char *argv[])
         });
     }
 
-    w.show();
+    // On a screen smaller than the window every control stays within reach.
+    const QScreen *screen = QGuiApplication::screenAt(w.pos() + QPoint(20, 20));
+    const ScreenFit fit(&w, (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry());
+    fit.shown()->show();
     if (demoDevice)
         QTimer::singleShot(0, w.findChild<QPushButton *>(QStringLiteral("btn_scan")), &QPushButton::click);
     else

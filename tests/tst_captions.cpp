@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -82,6 +83,8 @@ private slots:
     void cleanupTestCase();
     void everyCaptionFits_data();
     void everyCaptionFits();
+    void captionsFitAfterSwitches_data();
+    void captionsFitAfterSwitches();
 
 private:
     std::unique_ptr<SimBench> bench;
@@ -142,6 +145,65 @@ void TestCaptions::everyCaptionFits()
         else if (f.room - f.need < 2 && !tight.contains(line))
             tight << line;
     }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
+void TestCaptions::captionsFitAfterSwitches_data()
+{
+    // The language the window is first shown in, then the languages switched to.
+    QTest::addColumn<QVector<int>>("languages");
+    QTest::newRow("zh, en") << QVector<int>{1, 0};
+    QTest::newRow("zh, en, zh") << QVector<int>{1, 0, 1};
+    QTest::newRow("zh, en, zh, en") << QVector<int>{1, 0, 1, 0};
+    QTest::newRow("en, zh") << QVector<int>{0, 1};
+    QTest::newRow("en, zh, en") << QVector<int>{0, 1, 0};
+    QTest::newRow("en, zh, en, zh") << QVector<int>{0, 1, 0, 1};
+}
+
+// A list, button or label sized for the texts of the language it was first
+// shown in still shows the whole text of the language switched to last.
+void TestCaptions::captionsFitAfterSwitches()
+{
+    QFETCH(QVector<int>, languages);
+    SimBench b;
+    QComboBox *language = combo(b.w, QStringLiteral("comboBox_language"));
+    language->setCurrentIndex(languages.first());
+    QVERIFY(b.start());
+    b.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b.w));
+    // Every page shown once in the first language.
+    for (const char *page : NavigationButtons)
+        button(b.w, QLatin1String(page))->click();
+    for (int i = 1; i < languages.size(); ++i)
+        language->setCurrentIndex(languages.at(i));
+
+    QStringList clipped;
+    for (const char *page : NavigationButtons) {
+        button(b.w, QLatin1String(page))->click();
+        QCoreApplication::processEvents();
+        for (const Fit &f : fits(&b.w))
+            if (f.need > f.room)
+                clipped << QStringLiteral("%1 \"%2\": needs %3 px, has %4 px")
+                               .arg(f.widget, f.text)
+                               .arg(f.need)
+                               .arg(f.room);
+    }
+    // A list asks its layout for the room its texts need now, as a list
+    // made afresh with them would, not for that of the first language.
+    for (QComboBox *c : b.w.findChildren<QComboBox *>(QRegularExpression(QStringLiteral("^comboBox_page")))) {
+        QComboBox fresh(c->parentWidget());
+        fresh.setStyleSheet(c->styleSheet());
+        for (int i = 0; i < c->count(); ++i)
+            fresh.addItem(c->itemText(i));
+        fresh.setCurrentIndex(c->currentIndex());
+        fresh.ensurePolished();
+        if (c->sizeHint().width() < fresh.sizeHint().width())
+            clipped << QStringLiteral("%1 \"%2\": asks %3 px, needs %4 px")
+                           .arg(c->objectName(), c->currentText())
+                           .arg(c->sizeHint().width())
+                           .arg(fresh.sizeHint().width());
+    }
+    clipped.removeDuplicates();
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 

@@ -126,6 +126,9 @@ void TestDeviceList::scanListsByNameAndSelectsOne()
     auto zulu = startedSim(ZuluAddress, QStringLiteral("ZULU"));
     auto alpha = startedSim(AlphaAddress, QStringLiteral("ALPHA"));
     QVERIFY(zulu->isListening() && alpha->isListening());
+    // Alpha, the first listed, answers first: the device selected while the
+    // scan runs is the one selected at its end.
+    zulu->setAnswerDelay(200);
 
     QVERIFY(b.scan());
     QCOMPARE(b.status.text(), QStringLiteral("2 devices found"));
@@ -155,8 +158,11 @@ void TestDeviceList::choiceStaysThroughRescans()
     ListBench b;
     auto zulu = startedSim(ZuluAddress, QStringLiteral("ZULU"));
     auto alpha = startedSim(AlphaAddress, QStringLiteral("ALPHA"));
+    zulu->setAnswerDelay(200); // Alpha answers first: the scan reads only Alpha
     QVERIFY(b.scan());
     QCOMPARE(b.list->count(), 2);
+    QCOMPARE(b.selected(), AlphaAddress.toString());
+    QVERIFY(waitFor([&] { return alpha->readAllRequests() == 1; }));
 
     // The user picks Zulu (the second item), whichever the scan selected.
     b.list->setCurrentIndex(1);

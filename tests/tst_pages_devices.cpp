@@ -4,6 +4,10 @@
 
 #include "pages_fixture.h"
 
+#include <QAbstractItemView>
+
+#include <algorithm>
+
 using namespace Pages;
 
 namespace {
@@ -56,6 +60,29 @@ bool listTwoDevices(FakeBench &bench, FakeDevice &second)
     return waitFor([&] { return list->count() == 2; });
 }
 
+// A simulator on `address` under `name`, answering `delayMs` late, with its
+// output format set to `format` so that the window shows whose settings it
+// has.
+std::unique_ptr<SimDevice> namedSim(const QHostAddress &address, const QString &name, int delayMs, int format)
+{
+    SimDeviceOptions o;
+    o.bindAddress = address;
+    o.name = name;
+    auto sim = std::make_unique<SimDevice>(o);
+    QString why;
+    if (!sim->start(&why)) {
+        qWarning("simulator: %s", qPrintable(why));
+        return sim;
+    }
+    QUdpSocket side;
+    side.bind(ToolAddress, 0);
+    side.writeDatagram(frame1(0x92, format), address, Port);
+    if (!waitFor([&] { return sim->commandsApplied() == 1; }))
+        qWarning("simulator %s: format not set", qPrintable(name));
+    sim->setAnswerDelay(delayMs);
+    return sim;
+}
+
 } // namespace
 
 class TestPagesDevices : public QObject
@@ -69,6 +96,8 @@ private slots:
     void laterAnswerKeepsChosenDevice();
     void unlistedEntryBeforeDoesNotShiftSelection();
     void pickAfterRescanBeforeAnyAnswer();
+    void scanEndsOnFirstListed_data();
+    void scanEndsOnFirstListed();
 };
 
 void TestPagesDevices::answerIsListedUnderItsName_data()
@@ -218,6 +247,9 @@ void TestPagesDevices::pickAfterRescanBeforeAnyAnswer()
     FakeBench bench;
     FakeDevice second(SecondDeviceAddress);
     QComboBox *list = combo(bench.w, QStringLiteral("comboBox_devName"));
+    // The first scan still runs at the rescan: had it ended, it would have
+    // moved the selection to the first listed device, the one picked below.
+    bench.w.scanner()->setAnswerWindow(4 * WaitMs);
     QVERIFY(listTwoDevices(bench, second));
 
     // A new scan empties the table; the list still shows both devices until
@@ -230,6 +262,93 @@ void TestPagesDevices::pickAfterRescanBeforeAnyAnswer()
     list->setCurrentIndex(list->findText(QStringLiteral("127.0.0.2"), Qt::MatchEndsWith));
     QVERIFY(waitFor([&] { return bench.dev.commands().size() == 1; }));
     QCOMPARE(bench.dev.commands(), QList<QByteArray>{readAllRequest()});
+}
+
+void TestPagesDevices::scanEndsOnFirstListed_data()
+{
+    // How late each device answers the scan, the device the user picks in
+    // the open list once `pickAt` devices are listed (none: no pick), and
+    // the device selected when the scan has ended.
+    QTest::addColumn<QVector<int>>("delays"); // ALPHA, BRAVO, CHARLIE
+    QTest::addColumn<int>("pickAt");
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("fresh: the first listed, neither first nor last to answer")
+        << QVector<int>{300, 0, 600} << 0 << QString() << QStringLiteral("ALPHA");
+    QTest::newRow("the user picks another during the scan")
+        << QVector<int>{600, 0, 300} << 2 << QStringLiteral("CHARLIE") << QStringLiteral("CHARLIE");
+    QTest::newRow("the user picks the first to answer")
+        << QVector<int>{300, 0, 600} << 1 << QStringLiteral("BRAVO") << QStringLiteral("BRAVO");
+}
+
+// With nothing remembered, the first device to answer is read at once, and
+// when the scan ends the first device of the list is, unless the user chose.
+void TestPagesDevices::scanEndsOnFirstListed()
+{
+    QFETCH(QVector<int>, delays);
+    QFETCH(int, pickAt);
+    QFETCH(QString, pick);
+    QFETCH(QString, after);
+
+    struct Device {
+        QString name;
+        QHostAddress address;
+        int format;
+        std::unique_ptr<SimDevice> sim;
+    };
+    Device devices[] = {{QStringLiteral("ALPHA"), QHostAddress(QStringLiteral("127.0.0.4")), 1, nullptr},
+                        {QStringLiteral("BRAVO"), SecondDeviceAddress, 2, nullptr},
+                        {QStringLiteral("CHARLIE"), DeviceAddress, 3, nullptr}};
+    for (int i = 0; i < 3; ++i) {
+        devices[i].sim = namedSim(devices[i].address, devices[i].name, delays.at(i), devices[i].format);
+        QVERIFY(devices[i].sim->isListening());
+    }
+    const auto device = [&](const QString &name) -> Device & {
+        return *std::find_if(std::begin(devices), std::end(devices), [&](const Device &d) { return d.name == name; });
+    };
+
+    ProgramLook look;
+    Vanto_Widget w;
+    w.setConfirmActions(false);
+    w.setPollInterval(0);
+    w.setReadBack(false);
+    w.scanner()->setScanTargets({DeviceAddress, SecondDeviceAddress, device(QStringLiteral("ALPHA")).address});
+    w.scanner()->setAnswerWindow(2000); // past the slowest answer
+    QSignalSpy finished(w.scanner(), &FourScren::scanFinished);
+    QComboBox *list = combo(w, QStringLiteral("comboBox_devName"));
+
+    button(w, QStringLiteral("btn_scan"))->click();
+    // The first to answer is selected and read while the scan runs.
+    QVERIFY(waitFor([&] { return list->count() >= 1; }));
+    QCOMPARE(w.dataLink()->deviceAddress(), device(QStringLiteral("BRAVO")).address.toString());
+    QVERIFY(waitFor([&] { return device(QStringLiteral("BRAVO")).sim->readAllRequests() == 1; }));
+    if (pickAt > 0) {
+        QVERIFY(waitFor([&] { return list->count() == pickAt; }));
+        QVERIFY(w.scanner()->isScanning());
+        list->showPopup();
+        QVERIFY(list->view()->isVisible());
+        list->view()->setCurrentIndex(list->model()->index(list->findText(pick, Qt::MatchStartsWith), 0));
+        QTest::keyClick(list->view(), Qt::Key_Return);
+        QVERIFY(!list->view()->isVisible());
+    }
+    QVERIFY(finished.wait(WaitMs));
+
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->itemText(0), QStringLiteral("ALPHA------127.0.0.4"));
+    const Device &selected = device(after);
+    QCOMPARE(w.dataLink()->deviceAddress(), selected.address.toString());
+    QVERIFY(list->currentText().startsWith(after));
+    // Its settings are on the pages.
+    QVERIFY(waitFor([&] {
+        return edit(w, QStringLiteral("lineEdit_page6_ip_address"))->text() == selected.address.toString()
+               && combo(w, QStringLiteral("comboBox_page2_output_format"))->currentIndex() == selected.format;
+    }));
+    // Only the devices selected were read, once each.
+    for (const Device &d : devices) {
+        const bool read = d.name == after || d.name == QLatin1String("BRAVO");
+        QVERIFY2(d.sim->readAllRequests() == (read ? 1 : 0), qPrintable(d.name));
+    }
 }
 
 QTEST_MAIN(TestPagesDevices)

@@ -33,6 +33,8 @@ DeviceList::DeviceList(FourScren *scanner, Vanto7356_workdata *link, QComboBox *
       m_lastDevice(UserConfig::lastDevice())
 {
     connect(m_scanner, &FourScren::scanFinished, this, &DeviceList::scanFinished);
+    // Picking the item already selected changes no index, and is a choice all the same.
+    connect(m_list, qOverload<int>(&QComboBox::activated), this, [this] { m_firstAnswerOnly = false; });
     connect(m_link, &Vanto7356_workdata::deviceAnswering, this, &DeviceList::deviceAnswering);
     // Another copy that held the port has ended, or shares it now.
     connect(m_link, &Vanto7356_workdata::portStateChanged, this, [this] {
@@ -120,6 +122,7 @@ void DeviceList::scanFinished()
     // A scan nobody answered leaves the list as it was.
     if (found > 0)
         rebuild(false);
+    m_firstAnswerOnly = false;
     // A message given since the scan started is newer news: it stays.
     if (m_status->serial() != m_scanningMessage)
         return;
@@ -135,13 +138,17 @@ void DeviceList::scanFinished()
 // hears: while the scan may still hear from it, and after a scan without
 // it, as not answering (the user switches explicitly). Without such a
 // device the one worked on last time is preferred while the scan may still
-// hear from it, else the first listed device is selected. The list is in a
-// stable order: by name, then address.
+// hear from it, else the first listed device is selected: the first to
+// answer while the scan runs, so that there is one to read at once, and
+// the first in the list when the scan ends, unless the user chose one
+// meanwhile. The list is in a stable order: by name, then address.
 void DeviceList::rebuild(bool mayWait)
 {
     const QString movedFrom = m_movedFrom ? m_movedFrom() : QString();
     const QString selected = movedFrom.isEmpty() ? m_link->deviceAddress() : movedFrom;
-    const QString wanted = selected.isEmpty() ? m_lastDevice : selected;
+    const bool toFirstListed = !mayWait && m_firstAnswerOnly;
+    m_firstAnswerOnly = m_firstAnswerOnly && mayWait;
+    QString wanted = selected.isEmpty() ? m_lastDevice : selected;
 
     QVector<DevEntry> entries;
     bool heard = false;
@@ -168,6 +175,12 @@ void DeviceList::rebuild(bool mayWait)
         const QString bn = listedName(b);
         return an != bn ? an < bn : a.address < b.address;
     });
+    if (toFirstListed) // the first that answered this scan
+        for (const DevEntry &e : std::as_const(entries))
+            if (heard || listedAddress(e) != selected) {
+                wanted = listedAddress(e);
+                break;
+            }
     int keep = -1;
     for (int i = 0; i < entries.size() && keep < 0; ++i)
         if (!wanted.isEmpty() && listedAddress(entries.at(i)) == wanted)
@@ -185,12 +198,13 @@ void DeviceList::rebuild(bool mayWait)
 
     const bool holding = keep < 0 && mayWait && !wanted.isEmpty();
     if (keep >= 0) {
-        if (listedAddress(m_listed.at(keep)) != selected) // the last device answered
-            choose(keep);
+        if (listedAddress(m_listed.at(keep)) != selected) // the last or the first listed device
+            select(keep);
         else if (!mayWait && heard && selected == m_scanStartedWith)
             emit readNeeded();
     } else if (!holding && !m_listed.isEmpty()) {
-        choose(m_list->currentIndex());
+        m_firstAnswerOnly = mayWait;
+        select(m_list->currentIndex());
     }
     emit answeringChanged();
 
@@ -218,6 +232,14 @@ void DeviceList::refreshItems()
 }
 
 void DeviceList::choose(int index)
+{
+    if (m_rebuilding)
+        return;
+    m_firstAnswerOnly = false; // the user's choice stays
+    select(index);
+}
+
+void DeviceList::select(int index)
 {
     if (m_rebuilding || index < 0 || index >= m_listed.size())
         return;

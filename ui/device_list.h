@@ -79,6 +79,7 @@ signals:
 
 private:
     void rebuild(bool mayWait);
+    void select(int index);
     void scanFinished();
     void deviceAnswering(bool answering);
     QString itemText(int index) const;
@@ -100,5 +101,8 @@ private:
     QString m_missing;     // selected, but the last scan did not hear it
     bool m_silent = false; // selected, and a read-all went unanswered
     QString m_scanStartedWith;              // the device selected when the scan began
+    // The selection is the first answer of a scan, taken so that there is a
+    // device to read at once; when the scan ends it moves to the first listed.
+    bool m_firstAnswerOnly = false;
     quint64 m_scanningMessage = 0; // the status line's message the running scan gave
 };

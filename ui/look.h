@@ -12,10 +12,25 @@
 // keyboard focus is, with a 2-pixel frame in one colour that stands out on the
 // dark window, the light buttons and the green active button alike. The frame
 // takes the border's place, and the padding gives back the pixel it takes
-// more, so nothing moves.
+// more, so nothing moves. The disabled rules, added the same way, grey a
+// control's text and frame and flatten its face: the sheets paint over the
+// platform's disabled look too, and a list that looks live but ignores
+// clicks reads as a fault.
 #define QX_FOCUS_COLOUR "#ff8c00"
+// Disabled controls on light faces (buttons, edits, the device and language
+// lists) and on the pages' dark lists.
+#define QX_DISABLED_LIGHT_FACE "#c4c4c4"
+#define QX_DISABLED_LIGHT_TEXT "#8a8a8a"
+#define QX_DISABLED_LIGHT_FRAME "#9a9a9a"
+#define QX_DISABLED_DARK_FACE "#434343"
+#define QX_DISABLED_DARK_TEXT "#808080"
+#define QX_DISABLED_DARK_FRAME "#555555"
 
 namespace Look {
+
+// The text colours of disabled controls, as the sheets below use them.
+inline constexpr const char *DisabledLightText = QX_DISABLED_LIGHT_TEXT;
+inline constexpr const char *DisabledDarkText = QX_DISABLED_DARK_TEXT;
 
 inline constexpr const char *WindowBackground = "QWidget#Vanto_Widget{background-color:rgb(58,58,58);}";
 inline constexpr const char *Caption = "color:white";
@@ -24,20 +39,26 @@ inline constexpr const char *PreviewMeter = "background-color:Green;";
 
 inline constexpr const char *NormalButton =
     "QPushButton{background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  stop: 0 #dadbde,stop: 0.4 #E4DBE8,stop: 0.6 #f6f7fa,stop: 1 #D0D1D4);;color: rgb(0,0,0);border-radius: 7px;border: 2px groove gray;border-style: outset;}"
-    "QPushButton:focus{border-color:" QX_FOCUS_COLOUR ";border-style:solid;}";
+    "QPushButton:focus{border-color:" QX_FOCUS_COLOUR ";border-style:solid;}"
+    "QPushButton:disabled{background-color:" QX_DISABLED_LIGHT_FACE ";color:" QX_DISABLED_LIGHT_TEXT ";border-color:" QX_DISABLED_LIGHT_FRAME ";border-style:solid;}";
 inline constexpr const char *ActiveButton =
     "QPushButton{background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  stop: 0 #19FA00,stop: 0.4 #23FF0A,stop: 0.6 #35FF12,stop: 1 #0FEB00);;color: rgb(0,0,0);border-radius: 7px;border: 2px groove gray;border-style: outset;}"
-    "QPushButton:focus{border-color:" QX_FOCUS_COLOUR ";border-style:solid;}";
+    "QPushButton:focus{border-color:" QX_FOCUS_COLOUR ";border-style:solid;}"
+    "QPushButton:disabled{background-color:" QX_DISABLED_LIGHT_FACE ";color:" QX_DISABLED_LIGHT_TEXT ";border-color:" QX_DISABLED_LIGHT_FRAME ";border-style:solid;}";
 
 inline constexpr const char *PageCombo =
     "QComboBox{color:rgb(225,225,225);border:1px solid gray; border-radius:3px; padding: 5px; min-width:40px;background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop: 0 #777777, stop: 0.4 #838383,stop: 0.5 #535353, stop: 1.0 #646464);}QComboBox::drop-down{subcontrol-origin:padding; subcontrol-position:top right; width:20px; border-left-width:1px;border-left-color:darkgray; border-left-style:solid; border-top-right-radius:3px; border-bottom-right-radius:3px;min-height:40px;}QComboBox QAbstractItemView::item { min-height:20px; min-width: 60px;}QComboBox QAbstractItemView{outline: 0px solid gray;border: 1px solid rgb(64,64,64);color: white;background-color: rgb(84, 84, 84);selection-background-color:rgb(1,190,37);}"
-    "QComboBox:focus{border:2px solid " QX_FOCUS_COLOUR ";padding:4px;}";
+    "QComboBox:focus{border:2px solid " QX_FOCUS_COLOUR ";padding:4px;}"
+    "QComboBox:disabled{color:" QX_DISABLED_DARK_TEXT ";border-color:" QX_DISABLED_DARK_FRAME ";background:" QX_DISABLED_DARK_FACE ";}"
+    "QComboBox::drop-down:disabled{border-left-color:" QX_DISABLED_DARK_FRAME ";}";
 inline constexpr const char *ListCombo =
     "QComboBox{border-radius: 6px; border: 1px solid #00bcd4;padding:6px 10px 6px 10px;color: #000000;}QComboBox::drop-down{border:none;}QComboBox::down-arrow{border-image: url(:/images/StyleSheet/combox2.png);border: none;}QComboBox::down-arrow:on{border-image: url(:/images/StyleSheet/combox1.png);border: none;}QComboBox:disabled{background: #d8d8d8;}QComboBox QAbstractItemView{background-color: #FFFFFF;color:#000000;border:1px solid #00bcd4;border-radius:6px;outline:none;}QComboBox QAbstractItemView::item{selection-background-color: #00bcd4;color:#000000;height:40px;border-radius:6px;}QComboBox QAbstractItemView::item:selected{background-color: #00bcd4;color:#FFFFFF;}QComboBox QScrollBar:vertical{width:10px;background-color:transparent;border:none;border-radius:6px;}QComboBox QScrollBar::handle:vertical{border-radius:6px;width: 10px;background:#00bcd4;}QComboBox QScrollBar::handle:vertical:hover{background:#24d4e0;}QComboBox QScrollBar::add-line:vertical{border:none;}QComboBox QScrollBar::sub-line:vertical{border:none;}"
-    "QComboBox:focus{border:2px solid " QX_FOCUS_COLOUR ";padding:5px 9px 5px 9px;}";
+    "QComboBox:focus{border:2px solid " QX_FOCUS_COLOUR ";padding:5px 9px 5px 9px;}"
+    "QComboBox:disabled{color:" QX_DISABLED_LIGHT_TEXT ";border-color:" QX_DISABLED_LIGHT_FRAME ";}";
 inline constexpr const char *LineEdit =
     "QLineEdit{border: 1px solid gray;border-radius:10px;selection-background-color: darkgray;}"
-    "QLineEdit:focus{border:2px solid " QX_FOCUS_COLOUR ";}";
+    "QLineEdit:focus{border:2px solid " QX_FOCUS_COLOUR ";}"
+    "QLineEdit:disabled{color:" QX_DISABLED_LIGHT_TEXT ";border-color:" QX_DISABLED_LIGHT_FRAME ";background:" QX_DISABLED_LIGHT_FACE ";}";
 inline constexpr const char *GroupBox = "QGroupBox{border: 1px solid gray;border-radius:10px;}";
 inline constexpr const char *Divider1 = "QFrame{border-image:url(:/images/StyleSheet/limit.png);}";
 inline constexpr const char *Divider2 = "QFrame{border-image:url(:/images/StyleSheet/limit2.png);}";
@@ -95,3 +116,9 @@ inline void installFontSubstitutes()
 } // namespace Look
 
 #undef QX_FOCUS_COLOUR
+#undef QX_DISABLED_LIGHT_FACE
+#undef QX_DISABLED_LIGHT_TEXT
+#undef QX_DISABLED_LIGHT_FRAME
+#undef QX_DISABLED_DARK_FACE
+#undef QX_DISABLED_DARK_TEXT
+#undef QX_DISABLED_DARK_FRAME

@@ -68,6 +68,9 @@ SettingsPages::SettingsPages(Ui::Vanto_Widget *form, QWidget *window, Vanto7356_
     const auto lists = window->findChildren<QComboBox *>(QRegularExpression(QStringLiteral("^comboBox_page")));
     for (QComboBox *list : lists) {
         list->setStyleSheet(Look::PageCombo);
+        // Its width follows the texts of the language switched to, not those
+        // it was first shown with.
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         list->installEventFilter(viewOnShow);
     }
     connect(m_overlays, &OverlayPages::message, this, &SettingsPages::message);

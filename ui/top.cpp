@@ -54,14 +54,8 @@ Top::Top(QWidget *parent)
     row->addWidget(btnClose);
 
     // The button is the context object, so each connection dies with it.
-    connect(btnClose, &QPushButton::clicked, btnClose, [this]() {
-        if (QWidget *window = parentWidget())
-            window->close();
-    });
-    connect(btnMin, &QPushButton::clicked, btnMin, [this]() {
-        if (QWidget *window = parentWidget())
-            window->showMinimized();
-    });
+    connect(btnClose, &QPushButton::clicked, btnClose, [this]() { window()->close(); });
+    connect(btnMin, &QPushButton::clicked, btnMin, [this]() { window()->showMinimized(); });
     titleArea->setLayout(row);
 
     barLayout->setSpacing(0);
@@ -83,8 +77,7 @@ Top::Top(QWidget *parent)
 // Wayland the only way a window moves); elsewhere the title bar moves it.
 void Top::mousePressEvent(QMouseEvent *event)
 {
-    QWidget *window = parentWidget();
-    QWindow *handle = window ? window->window()->windowHandle() : nullptr;
+    QWindow *handle = window()->windowHandle();
     if (event->button() == Qt::LeftButton && handle && handle->startSystemMove()) {
         dragging = false;
         event->accept();
@@ -97,11 +90,10 @@ void Top::mousePressEvent(QMouseEvent *event)
 
 void Top::mouseMoveEvent(QMouseEvent *event)
 {
-    QWidget *window = parentWidget();
-    if (dragging && window) {
+    if (dragging) {
         // Global deltas keep the grab point under the pointer, across screens too.
         const QPoint pos = globalPoint(event);
-        window->move(window->pos() + (pos - lastGlobalPos));
+        window()->move(window()->pos() + (pos - lastGlobalPos));
         lastGlobalPos = pos;
     }
     QWidget::mouseMoveEvent(event);
