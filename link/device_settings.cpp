@@ -292,6 +292,11 @@ bool FileEntry::isText() const
     return column ? column->domain.isText() : global->domain.isText();
 }
 
+QString FileEntry::cliKey() const
+{
+    return column ? QString::fromLatin1(column->cliKey).arg(input + 1) : QString::fromLatin1(global->cliKey);
+}
+
 Value FileEntry::get(const SettingsRecord &record) const
 {
     if (column)

@@ -126,6 +126,8 @@ struct FileEntry {
     int input = 0; // 0..3, for a column
 
     bool isText() const;
+    // The same setting's command-line key, as the window's lines name it.
+    QString cliKey() const;
     Value get(const SettingsRecord &record) const;
     void set(SettingsRecord &record, const Value &value) const;
 };

@@ -538,7 +538,7 @@ QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord
             return d.isText() ? QLatin1Char('"') + text + QLatin1Char('"')
                               : text.isEmpty() ? QStringLiteral("(none)") : text;
         };
-        out << Difference{e.key, shown(a), shown(b)};
+        out << Difference{e.cliKey(), shown(a), shown(b)};
     }
     return out;
 }

@@ -72,7 +72,7 @@ bool read(const QString &path, SettingsRecord *record, QString *error);
 // One setting whose value differs between two records, each value as the
 // window's English lists show it.
 struct Difference {
-    QString key;
+    QString key; // the command-line key, as the window's other lines name a setting
     QString left;
     QString right;
 };
