@@ -107,8 +107,6 @@ private slots:
     void questionGuardsEveryAction();
     void silentDeviceGetsNothing_data();
     void silentDeviceGetsNothing();
-    void silentAfterTheQuestionGetsNothing_data() { silentDeviceGetsNothing_data(); }
-    void silentAfterTheQuestionGetsNothing();
     void loadSaysWhereTheFileCameFrom_data();
     void loadSaysWhereTheFileCameFrom();
     void addressOfAnotherListedDeviceIsRefused();
@@ -168,56 +166,42 @@ void TestPagesConfirm::questionGuardsEveryAction()
 void TestPagesConfirm::silentDeviceGetsNothing_data()
 {
     QTest::addColumn<int>("action");
-    for (int i = 0; i < actions().size(); ++i)
-        QTest::newRow(actions().at(i).name) << i;
+    QTest::addColumn<bool>("whileAsked"); // silent from the press on, or only once asked
+    for (int i = 0; i < actions().size(); ++i) {
+        QTest::newRow(actions().at(i).name) << i << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, silent while asked").arg(QLatin1String(actions().at(i).name))))
+            << i << true;
+    }
 }
 
-// A device that stopped answering is not sent a change it may never show.
+// A device that stopped answering is not sent a change it may never show:
+// not asked at all, or, silent while the question was open, read again on
+// Yes and sent nothing.
 void TestPagesConfirm::silentDeviceGetsNothing()
 {
     QFETCH(int, action);
+    QFETCH(bool, whileAsked);
     const Action a = actions().at(action);
     TempWorkDir dir;
     QVERIFY(dir.isValid());
     SimBench b;
     QVERIFY(readyForEveryAction(dir, b));
-    b.sim.setMute(true);
     // The device's time to answer, shortened from the product's 2 s.
     b.w.setActionTimes(200, 300);
     b.w.dataLink()->setReplyTimeout(300);
 
     Answer reply(QStringLiteral("button_yes"));
-    FileChoice file(FileChoice::TakeOffered);
-    QVERIFY(press(b.w, a.button));
-    QVERIFY(!reply.asked());
-    QCOMPARE(withoutReadAlls(b.framesAfterQuiet()), QList<QByteArray>());
-    QVERIFY2(b.w.statusMessage().contains(QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering — nothing was sent")),
-             qPrintable(b.w.statusMessage()));
-}
-
-// The device falls silent while the question is open: Yes reads it again
-// and sends nothing, and the line says why.
-void TestPagesConfirm::silentAfterTheQuestionGetsNothing()
-{
-    QFETCH(int, action);
-    const Action a = actions().at(action);
-    TempWorkDir dir;
-    QVERIFY(dir.isValid());
-    SimBench b;
-    QVERIFY(readyForEveryAction(dir, b));
-    b.w.setActionTimes(200, 300);
-    b.w.dataLink()->setReplyTimeout(300);
-
-    Answer reply(QStringLiteral("button_yes"));
-    reply.meanwhile = [&b] { b.sim.setMute(true); };
+    if (whileAsked)
+        reply.meanwhile = [&b] { b.sim.setMute(true); };
+    else
+        b.sim.setMute(true);
     FileChoice file(FileChoice::TakeOffered);
     b.framesAfterQuiet();
     QVERIFY(press(b.w, a.button));
-    QVERIFY(waitFor([&] { return reply.asked(); }));
-    QVERIFY(waitFor([&] { return b.w.statusMessage().contains(QStringLiteral("is not answering — nothing was sent")); }));
+    const QString told = QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering — nothing was sent");
+    QVERIFY2(waitFor([&] { return b.w.statusMessage().contains(told); }), qPrintable(b.w.statusMessage()));
+    QCOMPARE(reply.asked(), whileAsked);
     QCOMPARE(withoutReadAlls(b.framesAfterQuiet()), QList<QByteArray>());
-    QVERIFY2(b.w.statusMessage().contains(QStringLiteral("QUAD SPLIT (127.0.0.2) is not answering — nothing was sent")),
-             qPrintable(b.w.statusMessage()));
 }
 
 void TestPagesConfirm::loadSaysWhereTheFileCameFrom_data()
