@@ -119,41 +119,55 @@ QString ReadBack::changesAsSet() const
     return set.join(QStringLiteral(", "));
 }
 
+// The changes waiting for their read-back against a report: those it shows
+// as the user set them (a text as sent, where the device reports it in
+// part) and those it shows otherwise, as the device has them. Ends the wait.
+ReadBack::Outcome ReadBack::compareAndEnd(const StatusReport &report)
+{
+    Outcome out;
+    for (const QString &key : std::as_const(m_pendingKeys)) {
+        const DeviceSettings::CliEntry *e = DeviceSettings::findCliEntry(key);
+        const DeviceSettings::Value device = DeviceState::reportedValue(*e, report);
+        const DeviceSettings::Value shown = m_shown(*e);
+        if (DeviceState::sameValue(*e, shown, device))
+            out.took << settingText(*e, shown);
+        else
+            out.differ << settingText(*e, device);
+    }
+    out.label = deviceLabel(ValueCodes::displayName(report.record.deviceName), m_link->deviceAddress());
+    end();
+    return out;
+}
+
+void ReadBack::end()
+{
+    m_pendingKeys.clear();
+    m_readBackSent = false;
+    m_answerWatch->stop();
+}
+
 StatusLine::Message ReadBack::take(const StatusReport &report)
 {
     m_last = report;
     // Only the answer to a read-all sent after the changes shows their effect.
     if (!m_readBackSent)
         return {};
-    QStringList differ;
-    QStringList took;
-    for (const QString &key : std::as_const(m_pendingKeys)) {
-        const DeviceSettings::CliEntry *e = DeviceSettings::findCliEntry(key);
-        const DeviceSettings::Value device = DeviceState::reportedValue(*e, report);
-        const DeviceSettings::Value shown = m_shown(*e);
-        if (DeviceState::sameValue(*e, shown, device))
-            took << settingText(*e, shown); // a text as sent, where the device reports it in part
-        else
-            differ << settingText(*e, device);
-    }
-    m_pendingKeys.clear();
-    m_readBackSent = false;
-    m_answerWatch->stop();
-    const QString label = deviceLabel(ValueCodes::displayName(report.record.deviceName), m_link->deviceAddress());
-    if (!differ.isEmpty()) {
-        const QString list = differ.join(QStringLiteral(", "));
+    const Outcome o = compareAndEnd(report);
+    const QString label = o.label;
+    if (!o.differ.isEmpty()) {
+        const QString list = o.differ.join(QStringLiteral(", "));
         return [label, list] { return tr("%1 kept %2").arg(label, list); };
     }
     // Nothing to say for commands that change no setting; a newer line (a
     // refusal, a note on what was sent) stays.
-    if (took.isEmpty() || (m_line && m_line->serial() != m_lineAtChange))
+    if (o.took.isEmpty() || (m_line && m_line->serial() != m_lineAtChange))
         return {};
     // The news of a change that went well replaces an older line.
-    if (took.size() > NamedAtMost) {
-        const int count = took.size();
+    if (o.took.size() > NamedAtMost) {
+        const int count = o.took.size();
         return [label, count] { return tr("%1 took %2 changes").arg(label).arg(count); };
     }
-    const QString list = took.join(QStringLiteral(", "));
+    const QString list = o.took.join(QStringLiteral(", "));
     return [label, list] { return tr("%1 took %2").arg(label, list); };
 }
 
@@ -161,26 +175,20 @@ void ReadBack::deviceSilent()
 {
     if (m_pendingKeys.isEmpty())
         return;
-    const QString address = m_link->deviceAddress();
     const QString set = changesAsSet();
-    QStringList reported;
-    if (m_last) {
-        for (const QString &key : std::as_const(m_pendingKeys)) {
-            const DeviceSettings::CliEntry *e = DeviceSettings::findCliEntry(key);
-            const DeviceSettings::Value device = DeviceState::reportedValue(*e, *m_last);
-            if (!DeviceState::sameValue(*e, m_shown(*e), device))
-                reported << settingText(*e, device);
-        }
-    }
-    const QString label = deviceLabel(m_last ? ValueCodes::displayName(m_last->record.deviceName) : QString(), address);
-    m_pendingKeys.clear();
-    m_readBackSent = false;
-    m_answerWatch->stop();
-    if (reported.isEmpty()) {
+    if (!m_last) {
+        const QString label = m_link->deviceAddress();
+        end();
         emit notConfirmed([label, set] { return tr("%1 is not answering: %2 not confirmed").arg(label, set); });
         return;
     }
-    const QString last = reported.join(QStringLiteral(", "));
+    const Outcome o = compareAndEnd(*m_last);
+    const QString label = o.label;
+    if (o.differ.isEmpty()) {
+        emit notConfirmed([label, set] { return tr("%1 is not answering: %2 not confirmed").arg(label, set); });
+        return;
+    }
+    const QString last = o.differ.join(QStringLiteral(", "));
     emit notConfirmed([label, set, last] {
         return tr("%1 is not answering: %2 not confirmed — it last reported %3").arg(label, set, last);
     });
@@ -190,8 +198,6 @@ void ReadBack::deviceSilent()
 void ReadBack::forget()
 {
     m_last.reset();
-    m_pendingKeys.clear();
-    m_readBackSent = false;
     m_pause->stop();
-    m_answerWatch->stop();
+    end();
 }

@@ -69,6 +69,13 @@ private:
     void settingSent(const DeviceSettings::CliEntry &entry);
 
     QString changesAsSet() const;
+    struct Outcome {
+        QStringList took;   // "key = value" as the user set it
+        QStringList differ; // "key = value" as the device has it
+        QString label;      // the device, as lines name it
+    };
+    Outcome compareAndEnd(const StatusReport &report);
+    void end();
 
     Vanto7356_workdata *m_link;
     std::optional<StatusReport> m_last; // the newest report of this device
