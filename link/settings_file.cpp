@@ -532,13 +532,7 @@ QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord
         const bool same = e.isText() ? ValueCodes::umdTextsAgree(a.text, b.text) : a.index == b.index;
         if (same)
             continue;
-        const DeviceSettings::Domain &d = e.column ? e.column->domain : e.global->domain;
-        auto shown = [&d](const Value &v) {
-            const QString text = d.show(v);
-            return d.isText() ? QLatin1Char('"') + text + QLatin1Char('"')
-                              : text.isEmpty() ? QStringLiteral("(none)") : text;
-        };
-        out << Difference{e.cliKey(), shown(a), shown(b)};
+        out << Difference{e, a, b};
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_settings.h"
 #include "settings_record.h"
 
 #include <QDateTime>
@@ -69,12 +70,11 @@ bool load(const QString &path, const SettingsRecord *device, LoadResult *result)
 // load() for a file that must hold every setting itself.
 bool read(const QString &path, SettingsRecord *record, QString *error);
 
-// One setting whose value differs between two records, each value as the
-// window's English lists show it.
+// One setting whose value differs between two records, with both values.
 struct Difference {
-    QString key; // the command-line key, as the window's other lines name a setting
-    QString left;
-    QString right;
+    DeviceSettings::FileEntry entry;
+    DeviceSettings::Value left;
+    DeviceSettings::Value right;
 };
 QVector<Difference> differences(const SettingsRecord &left, const SettingsRecord &right);
 

@@ -31,6 +31,8 @@ private slots:
     void cancelSendsNothing_data();
     void cancelSendsNothing();
     void fileLikeTheDeviceSendsNothing();
+    void questionNamesSettingsAsThePagesDo_data();
+    void questionNamesSettingsAsThePagesDo();
     void unreadableFileIsRefusedBeforeTheDeviceIsRead();
 };
 
@@ -134,6 +136,51 @@ void TestSettingsFileActions::fileLikeTheDeviceSendsNothing()
     QCOMPARE(b.line(), QStringLiteral("%1 holds the settings DESK (127.0.0.2) has already: nothing was sent")
                            .arg(QFileInfo(dir.file(FileName)).absoluteFilePath()));
     QCOMPARE(b.changesAfterQuiet(), QList<QByteArray>());
+}
+
+void TestSettingsFileActions::questionNamesSettingsAsThePagesDo_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("English") << QString()
+                             << QStringLiteral("OUTPUT › Layout: quad (1) → input1-right-three-left (5)\n"
+                                               "FUNC › Character Size: Small → Middle\n"
+                                               "UMD CHAR › SDI IN2 › Text Color: White → Megenta\n"
+                                               "UMD CHAR › SDI IN3 › Content: \"SDI 3\" → \"STUDIO\"\n"
+                                               "AUDIO METER › SDI IN4 › Channel: CH1-2 → CH5-6\n"
+                                               "OSD STAUS › SDI IN1 › Position: Left → Right");
+    QTest::newRow("Chinese") << QStringLiteral("zh_CN")
+                             << QStringLiteral("输出 › 画面布局: quad (1) → input1-right-three-left (5)\n"
+                                               "功能 › 字符大小: 小 → 中\n"
+                                               "UMD 字符 › SDI 输入2 › 文字颜色: 白色 → 洋酒红\n"
+                                               "UMD 字符 › SDI 输入3 › 内容: \"SDI 3\" → \"STUDIO\"\n"
+                                               "音频柱 › SDI 输入4 › 通道: 通道1-2 → 通道5-6\n"
+                                               "OSD 状态 › SDI 输入1 › 位置: 左 → 右");
+}
+
+// The question lists each differing setting by the page, the row and the
+// column it has on the pages, with its values as the lists word them.
+void TestSettingsFileActions::questionNamesSettingsAsThePagesDo()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, listed);
+    TempWorkDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(TestSupport::writeBytes(dir.file(FileName), "[Page_Scale]\nOutput_Layouts=4\nCharacter_Size=1\n"
+                                                        "[Page_Overlay]\nUmd_Text_Color_Line_2=3\nUmd_Char_Line_3=STUDIO\n"
+                                                        "[Page_Audio]\nAudio_In_Ch_Line_4=2\n"
+                                                        "[Page_Input]\nInput_Postion_Line_1=2\n"));
+    ActionBench b;
+    QVERIFY(b.language.use(locale));
+    QVERIFY(b.start());
+    FileChoice file(FileChoice::TakeOffered);
+    b.files->load();
+    QVERIFY(waitFor([] { return openQuestion() != nullptr; }));
+    const QString asked = openQuestion()->text();
+    // The list follows the line that counts the differences.
+    QCOMPARE(asked.mid(asked.lastIndexOf(QLatin1String("\n\n")) + 2).section(QLatin1Char('\n'), 1), listed);
+    QVERIFY(answer(QStringLiteral("button_cancel")));
+    QVERIFY(b.waitEnded());
 }
 
 // A file that cannot be loaded is refused before anything, a read-all

@@ -246,7 +246,7 @@ void TestTranslations::actionsSpeakTheLanguage_data()
         },
         "button_yes",
         "将 FILE 加载到 DESK (127.0.0.2)？\n\n有 1 项设置与设备当前的不同：\n"
-        "layout: quad → input1-right-three-left",
+        "输出 › 画面布局: quad (1) → input1-right-three-left (5)",
         "已从 FILE 加载 1/53 项设置到 DESK (127.0.0.2)（52 项保持设备当前的值）",
         "Loaded 1 of 53 settings from FILE to DESK (127.0.0.2) (52 kept as the device has them)"};
 }

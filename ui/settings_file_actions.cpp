@@ -3,6 +3,7 @@
 #include "action_texts.h"
 #include "device_action.h"
 #include "look.h"
+#include "page_captions.h"
 #include "scan_addresses.h"
 #include "settings_file.h"
 #include "value_codes.h"
@@ -220,18 +221,22 @@ void SettingsFileActions::askLoad(const QString &path)
         m_action->finish(line(ActionTexts::FileMatches, path, label));
         return;
     }
-    QStringList lines;
-    for (int i = 0; i < differ.size() && i < ListedDifferences; ++i)
-        lines << QStringLiteral("%1: %2 → %3").arg(differ.at(i).key, differ.at(i).left, differ.at(i).right);
-    const QString listed = lines.join(QLatin1Char('\n'));
-    const int more = int(differ.size()) - ListedDifferences;
     const Message from = sourceText(file.source, ActionTexts::AskFileFrom, ActionTexts::AskFileFromUndated);
     const Message notes = textNotes(file);
-    const Message question = [path, label, count = int(differ.size()), listed, more, from, notes] {
-        QString list = listed;
+    // Each setting named as the pages name it, in the language of the moment.
+    const Message question = [path, label, differ, from, notes] {
+        QStringList lines;
+        for (int i = 0; i < differ.size() && i < ListedDifferences; ++i) {
+            const SettingsFile::Difference &d = differ.at(i);
+            lines << QStringLiteral("%1: %2 → %3")
+                         .arg(PageCaptions::name(d.entry), PageCaptions::value(d.entry, d.left),
+                              PageCaptions::value(d.entry, d.right));
+        }
+        const int more = int(differ.size()) - ListedDifferences;
         if (more > 0)
-            list += QLatin1Char('\n') + word(ActionTexts::MoreDifferences, more);
-        return word(ActionTexts::ConfirmLoad, path, label, count, list, from() + notes());
+            lines << word(ActionTexts::MoreDifferences, more);
+        return word(ActionTexts::ConfirmLoad, path, label, int(differ.size()), lines.join(QLatin1Char('\n')),
+                    from() + notes());
     };
     m_action->confirm(
         question,

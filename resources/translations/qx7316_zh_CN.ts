@@ -740,6 +740,10 @@ IP地址：%2 → %3
         <source>Version:</source>
         <translation>版本:</translation>
     </message>
+    <message>
+        <source>Layout</source>
+        <translation>画面布局</translation>
+    </message>
 </context>
 <context>
     <name>WholeDeviceActions</name>
