@@ -2,6 +2,7 @@
 
 #include "device_settings.h"
 #include "device_state.h"
+#include "port_sharing.h"
 #include "settings_file.h"
 #include "value_codes.h"
 
@@ -319,8 +320,9 @@ QString portFailure(Vanto7356_workdata &link, int waitMs)
         return QStringLiteral("another copy of the tool (or of qx7316ctl) holds UDP port %1 and receives the "
                               "reports: close it first").arg(port);
     case Vanto7356_workdata::PortState::LockUnavailable:
-        return QStringLiteral("cannot create the lock file for UDP port %1 in the user's runtime folder "
-                              "(XDG_RUNTIME_DIR): check that folder's permissions").arg(port);
+        return QStringLiteral("cannot create the lock file for UDP port %1 in %2: check that folder's permissions")
+            .arg(port)
+            .arg(QString::fromUtf8(portLockPlace()));
     }
     return QString();
 }

@@ -84,3 +84,8 @@ QString portLockFolder()
     // Qt makes it, or accepts it, only with mode 0700 and the user as owner.
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
+
+const char *portLockPlace()
+{
+    return QT_TRANSLATE_NOOP("PortLock", "the user's runtime folder (XDG_RUNTIME_DIR)");
+}

@@ -22,3 +22,7 @@ bool bindSharedWithOwnUser(QUdpSocket &socket, const QHostAddress &address, quin
 // lock's place. The user's runtime folder on Linux, the user's local
 // application data on Windows. Empty when there is none.
 QString portLockFolder();
+
+// That folder as a message names it, where this system has it: an English
+// source text of the "PortLock" context, for QCoreApplication::translate.
+const char *portLockPlace();

@@ -48,3 +48,8 @@ QString portLockFolder()
     const QString folder = QDir(local).filePath(QStringLiteral("QX7316"));
     return QDir().mkpath(folder) ? folder : QString();
 }
+
+const char *portLockPlace()
+{
+    return QT_TRANSLATE_NOOP("PortLock", "the user's local application data (%LOCALAPPDATA%\\QX7316)");
+}

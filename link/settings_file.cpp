@@ -11,10 +11,12 @@
 #include <QSettings>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -206,6 +208,32 @@ void writeSource(QSettings &file, const SourceDevice *source)
     file.endGroup();
 }
 
+// Qt's INI writer puts groups, and keys within a group, in name order on
+// Linux, but on Windows keeps each key where the file had it and adds new
+// ones in the order they are set. Set anew, in name order, into a file
+// emptied first, they come out in one order on both: a file saved on either
+// system differs from the other's only in its line ends, which are Qt's own
+// for each system.
+void writeInNameOrder(QSettings &file)
+{
+    auto groupAndName = [](const QString &key) {
+        const int slash = key.indexOf(QLatin1Char('/'));
+        return slash < 0 ? std::make_pair(QString(), key) : std::make_pair(key.left(slash), key.mid(slash + 1));
+    };
+    QStringList keys = file.allKeys();
+    std::sort(keys.begin(), keys.end(), [&groupAndName](const QString &a, const QString &b) {
+        return groupAndName(a) < groupAndName(b);
+    });
+    QVariantList values;
+    for (const QString &key : qAsConst(keys))
+        values << file.value(key);
+    file.clear();
+    file.sync();
+    for (int i = 0; i < keys.size(); ++i)
+        file.setValue(keys.at(i), values.at(i));
+    file.sync();
+}
+
 bool anyKey(const QSettings &file, const QVector<FileEntry> &entries)
 {
     for (const FileEntry &e : entries)
@@ -248,7 +276,11 @@ struct TypedLine {
 
 TypedLine findTypedValue(const QByteArray &raw)
 {
-    const QList<QByteArray> lines = raw.split('\n');
+    QList<QByteArray> lines = raw.split('\n');
+    // Lines end in CR LF as well (as Qt writes them on Windows).
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
     QString group;
     for (int i = 0; i < lines.size(); ++i) {
         const int first = i;
@@ -592,7 +624,7 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, co
                 file->setValue(e.key, v.index);
         }
         writeSource(*file, source);
-        file->sync();
+        writeInNameOrder(*file);
         // A damaged old file reads with a format error; only a failed write counts.
         if (file->status() == QSettings::AccessError)
             return fail(error, QStringLiteral("%1: cannot write").arg(path));

@@ -180,7 +180,7 @@ void Vanto7356_workdata::bindDataPort()
         port = PortState::LockUnavailable;
         const QString path = instanceLockPath();
         qCWarning(lcLink).noquote() << "cannot create the lock file for port" << DevicePort
-                                    << (path.isEmpty() ? QStringLiteral("(no usable runtime folder, see XDG_RUNTIME_DIR)")
+                                    << (path.isEmpty() ? QStringLiteral("(%1 is not usable)").arg(QString::fromUtf8(portLockPlace()))
                                                        : QStringLiteral("(%1)").arg(path))
                                     << "- port not taken; reports cannot be received";
         return;

@@ -14,11 +14,12 @@
 #      UndefinedBehaviorSanitizer, and the whole suite again (build-asan/)
 #   5. every fuzz corpus replayed, then each fuzz target run for 60 s
 #      (clang, build-fuzz/, through scripts/fuzz.sh)
-#   6. the Windows version (scripts/windows.sh), with QX_WINDOWS=1: the
-#      static Qt (built once per machine, then cached), the cross-build
-#      (build-win/), the NSIS installer, and the tests under Wine
+#   6. the Windows version (scripts/windows.sh): its packages, the static
+#      Qt (built once per machine, then cached), the cross-build
+#      (build-win/), the NSIS installer, and the tests under Wine; each step
+#      prints its time
 # Warnings are errors in the Qt 5, Qt 6 and Windows builds (QX_WERROR).
-# QX_QUICK=1 runs stage 1 only.
+# QX_QUICK=1 runs stage 1 only; QX_WINDOWS=0 leaves out stage 6.
 set -euo pipefail
 QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$QX_ROOT/scripts/deps.sh"
@@ -127,15 +128,13 @@ main() {
         stage "build fuzz targets" fuzz_build
         stage "fuzz corpus replay" fuzz_replay
         stage "fuzz ${FUZZ_SECONDS} s per target" fuzz_run
-        if [ "${QX_WINDOWS:-0}" = 1 ]; then
-            stage "Windows: static Qt" windows qt
+        if [ "${QX_WINDOWS:-1}" != 0 ]; then
+            stage "Windows: packages, static Qt" windows qt
             stage "Windows: cross-build" windows build
             stage "Windows: installer" windows package
             stage "Windows: tests under Wine" windows test
         else
-            echo "=== Windows stage not run: it has not yet passed end to end on a machine" \
-                 "(the static Qt build, cross-build, installer and Wine tests are unverified);" \
-                 "QX_WINDOWS=1 runs it"
+            echo "=== Windows stage left out (QX_WINDOWS=0)"
         fi
     fi
     echo "=== stage times"

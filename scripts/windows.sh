@@ -50,10 +50,16 @@ step() {
     echo "--- windows: $name: done in $((SECONDS - start)) s"
 }
 
-# CPU seconds used so far by this shell's finished children.
+# CPU seconds used so far by this shell's finished children, from the
+# kernel's count for the script's own process ($$): `times` in a command
+# substitution would count the subshell's children only, which are none.
 qx_cpu_seconds() {
-    times | awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/);
-                           printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+    local stat
+    stat="$(cat "/proc/$$/stat")"
+    # After "PID (NAME) " the fields start at the third: cutime and cstime,
+    # the 16th and 17th, are the 14th and 15th here.
+    set -- ${stat##*) }
+    echo $(( (${14} + ${15}) / $(getconf CLK_TCK) ))
 }
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

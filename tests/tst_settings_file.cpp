@@ -3,8 +3,8 @@
 // without a codec, which every QSettings reader decodes alike; files of
 // raw UTF-8 (written by earlier versions, and by Qt 6) still load. The
 // fixtures in tests/data: one written by an earlier version (raw UTF-8),
-// one by today's writer, both from fixtureRecord() below. Real files in a
-// temporary directory.
+// one by today's writer, both from fixtureRecord() below, both with LF line
+// ends (on Windows Qt writes CR LF). Real files in a temporary directory.
 
 #include "device_settings.h"
 #include "settings_file.h"
@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
 #include <functional>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -46,6 +47,19 @@ using TestSupport::writeBytes;
 
 const QString Fixture = QStringLiteral(SOURCE_DIR "/tests/data/settings_written_by_qt5.ini");
 const QString EscapedFixture = QStringLiteral(SOURCE_DIR "/tests/data/settings_written_escaped.ini");
+
+// Qt's INI writer ends lines as the system's own text files do; the
+// fixtures are written with LF.
+#ifdef Q_OS_WIN
+const QByteArray Eol = "\r\n";
+#else
+const QByteArray Eol = "\n";
+#endif
+
+QByteArray withLineEnds(QByteArray bytes, const QByteArray &eol)
+{
+    return bytes.replace("\n", eol);
+}
 
 // A reader and writer as a plain Qt program has them: QSettings in INI
 // format, no codec, integers and texts through QVariant. Not the tool's own
@@ -168,8 +182,11 @@ private slots:
     void backupFileNames_data();
     void backupFileNames();
     void fixtureIsUtf8();
+    void fixtureLoadsToTheRecord_data();
     void fixtureLoadsToTheRecord();
     void writerMatchesTheFixture();
+    void savedInNameOrder_data();
+    void savedInNameOrder();
     void writerEscapesAsQtWithoutCodec();
     void plainQtReadsAndWrites_data();
     void plainQtReadsAndWrites();
@@ -201,11 +218,29 @@ void TestSettingsFile::fixtureIsUtf8()
     QVERIFY(bytes.contains("Gr\xc3\xb6\xc3\x9f" "e \xc3\x98 2"));
 }
 
+// A file carried from one system to the other loads there: either line end,
+// on every system, raw UTF-8 or escaped.
+void TestSettingsFile::fixtureLoadsToTheRecord_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("eol");
+    QTest::newRow("UTF-8, LF") << Fixture << QByteArray("\n");
+    QTest::newRow("UTF-8, CR LF") << Fixture << QByteArray("\r\n");
+    QTest::newRow("escaped, LF") << EscapedFixture << QByteArray("\n");
+    QTest::newRow("escaped, CR LF") << EscapedFixture << QByteArray("\r\n");
+}
+
 void TestSettingsFile::fixtureLoadsToTheRecord()
 {
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, eol);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, withLineEnds(readBytes(fixture), eol)));
     SettingsRecord loaded;
     QString error;
-    QVERIFY2(SettingsFile::read(Fixture, &loaded, &error), qPrintable(error));
+    QVERIFY2(SettingsFile::read(path, &loaded, &error), qPrintable(error));
     compareFileFields(loaded, fixtureRecord());
 }
 
@@ -217,14 +252,38 @@ void TestSettingsFile::writerMatchesTheFixture()
     QString error;
     QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error), qPrintable(error));
     const QByteArray bytes = readBytes(path);
-    QCOMPARE(bytes, readBytes(EscapedFixture));
+    QCOMPARE(bytes, withLineEnds(readBytes(EscapedFixture), Eol));
     // Nothing but ASCII: no reader can take the bytes for another text.
     for (const char c : bytes)
         QVERIFY2(quint8(c) < 0x7F, bytes.constData());
-    QVERIFY(bytes.contains("Umd_Char_Line_1=Caf\\xe9 \\xdf\\xc4\\xf1\n"));
+    QVERIFY(bytes.contains("Umd_Char_Line_1=Caf\\xe9 \\xdf\\xc4\\xf1" + Eol));
     SettingsRecord back;
     QVERIFY2(SettingsFile::read(EscapedFixture, &back, &error), qPrintable(error));
     compareFileFields(back, fixtureRecord());
+}
+
+// An old file's other groups and keys, in any order and with either line
+// end, come out in name order among the settings: on Windows Qt would keep
+// them where they were, on Linux it sorts them.
+void TestSettingsFile::savedInNameOrder_data()
+{
+    QTest::addColumn<QByteArray>("eol");
+    QTest::newRow("old file with LF") << QByteArray("\n");
+    QTest::newRow("old file with CR LF") << QByteArray("\r\n");
+}
+
+void TestSettingsFile::savedInNameOrder()
+{
+    QFETCH(QByteArray, eol);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, withLineEnds("[Zulu]\nb=2\na=1\n[Page_Scale]\nBorder_Color=0\n[Alpha]\nOperator=Jo\n", eol)));
+    QString error;
+    QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error), qPrintable(error));
+    const QByteArray settings = withLineEnds(readBytes(EscapedFixture), Eol);
+    QCOMPARE(readBytes(path), withLineEnds("[Alpha]\nOperator=Jo\n\n", Eol) + settings
+                                  + withLineEnds("\n[Zulu]\na=1\nb=2\n", Eol));
 }
 
 void TestSettingsFile::writerEscapesAsQtWithoutCodec()
@@ -242,7 +301,12 @@ void TestSettingsFile::writerEscapesAsQtWithoutCodec()
     const QString plain = dir.filePath(QStringLiteral("plain.ini"));
     QString error;
     QVERIFY2(SettingsFile::write(ours, r, &error), qPrintable(error));
-    plainWrite(plain, plainValues(r));
+    // In name order, as the tool sets them: Qt on Windows writes keys in the
+    // order they are set.
+    QVector<QPair<QString, QVariant>> values = plainValues(r);
+    std::sort(values.begin(), values.end(),
+              [](const QPair<QString, QVariant> &a, const QPair<QString, QVariant> &b) { return a.first < b.first; });
+    plainWrite(plain, values);
     QCOMPARE(readBytes(ours), readBytes(plain));
 #endif
 }
@@ -338,6 +402,9 @@ void TestSettingsFile::typedValuesRefusedBeforeReading_data()
                                                  << QStringLiteral("Notes/Image") << 4 << QString();
     QTest::newRow("continued line") << QByteArray("[Page_Scale]\nOutput_Format=1\nBorder_Color=\\\n@Size(1 2)\n")
                                      << QStringLiteral("Page_Scale/Border_Color") << 3 << QString();
+    QTest::newRow("continued line, CR LF")
+        << QByteArray("[Page_Scale]\r\nOutput_Format=1\r\nBorder_Color=\\\r\n@Variant(\\0)\r\n")
+        << QStringLiteral("Page_Scale/Border_Color") << 3 << QString();
     QTest::newRow("@@ is a plain @") << QByteArray("[Page_Overlay]\nUmd_Char_Line_2=@@Studio\n")
                                      << QString() << 0 << QStringLiteral("@Studio");
     QTest::newRow("@ and a word is plain") << QByteArray("[Page_Overlay]\nUmd_Char_Line_2=@Cam(1)\n")
@@ -451,7 +518,7 @@ void TestSettingsFile::otherKeysKeepTheirText()
     QString error;
     QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error), qPrintable(error));
     // Kept as text: written as the escapes the rest of the file uses.
-    QVERIFY(readBytes(path).contains("Operator=Jos\\xe9 \\x738b\n"));
+    QVERIFY(readBytes(path).contains("Operator=Jos\\xe9 \\x738b" + Eol));
     QCOMPARE(plainRead(path, QStringLiteral("Notes/Operator")).toString(), QString::fromUtf8("Jos\xc3\xa9 \xe7\x8e\x8b"));
     SettingsRecord back;
     QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
@@ -487,6 +554,8 @@ void TestSettingsFile::loadRefusesBadValues_data()
     row("two bad values: the first is named", "[Page_Scale]\nOutput_Format=99\nOutput_Layouts=banana\n",
         "Page_Scale/Output_Format", "99", 2);
     row("line counted through other sections", "[Mine]\nx=1\n\n[Page_Scale]\nOutput_Format=3\nBorder_Color=9\n",
+        "Page_Scale/Border_Color", "9", 6);
+    row("line counted in CR LF lines", "[Mine]\r\nx=1\r\n\r\n[Page_Scale]\r\nOutput_Format=3\r\nBorder_Color=9\r\n",
         "Page_Scale/Border_Color", "9", 6);
 }
 
@@ -743,10 +812,10 @@ void TestSettingsFile::sourceDevice_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("saved"); // ISO 8601, empty: not known
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("dated") << true << "STUDIO_A" << "2026-12-16T10:20:00Z" << QByteArray("Saved=2026-12-16T10:20:00Z\n");
-    QTest::newRow("undated") << true << "STUDIO_A" << "" << QByteArray("Name=STUDIO_A\n");
+    QTest::newRow("dated") << true << "STUDIO_A" << "2026-12-16T10:20:00Z" << QByteArray("Saved=2026-12-16T10:20:00Z" + Eol);
+    QTest::newRow("undated") << true << "STUDIO_A" << "" << QByteArray("Name=STUDIO_A" + Eol);
     QTest::newRow("name with comma and quotes") << true << "A, \"B\" ; C" << "2026-01-02T03:04:05Z"
-                                                << QByteArray("[Device]\n");
+                                                << QByteArray("[Device]" + Eol);
     QTest::newRow("none, over a file that named one") << false << "" << "" << QByteArray();
 }
 

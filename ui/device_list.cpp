@@ -1,11 +1,13 @@
 #include "device_list.h"
 
+#include "port_sharing.h"
 #include "status_line.h"
 #include "user_config.h"
 #include "value_codes.h"
 #include "vanto7356_workdata.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -39,12 +41,12 @@ DeviceList::DeviceList(FourScren *scanner, Vanto7356_workdata *link, QComboBox *
     // Another copy that held the port has ended, or shares it now.
     connect(m_link, &Vanto7356_workdata::portStateChanged, this, [this] {
         if (const char *problem = portProblem())
-            m_status->show([problem] { return NetworkTexts::tr(problem); });
+            m_status->show([problem] { return portProblemText(problem); });
         emit answeringChanged();
     });
 
     if (const char *problem = portProblem())
-        m_status->show([problem] { return NetworkTexts::tr(problem); });
+        m_status->show([problem] { return portProblemText(problem); });
 }
 
 // ---------------------------------------------------------------- news
@@ -55,8 +57,16 @@ void DeviceList::showNetworkMessage(const char *source, const QString &arg, bool
     const char *problem = withPortProblem ? portProblem() : nullptr;
     m_status->show([source, arg, problem] {
         const QString text = NetworkTexts::tr(source, arg);
-        return problem ? NetworkTexts::tr(NetworkTexts::WithProblem).arg(text, NetworkTexts::tr(problem)) : text;
+        return problem ? NetworkTexts::tr(NetworkTexts::WithProblem).arg(text, portProblemText(problem)) : text;
     });
+}
+
+// The lock's folder is named as this system has it.
+QString DeviceList::portProblemText(const char *problem)
+{
+    if (problem != NetworkTexts::LockUnavailable)
+        return NetworkTexts::tr(problem);
+    return NetworkTexts::tr(problem, QCoreApplication::translate("PortLock", portLockPlace()));
 }
 
 const char *DeviceList::portProblem() const

@@ -85,6 +85,7 @@ private:
     QString itemText(int index) const;
     int listedAnswerCount() const;
     const char *portProblem() const; // a text of NetworkTexts, or null
+    static QString portProblemText(const char *problem); // in the language installed
 
     FourScren *m_scanner;
     Vanto7356_workdata *m_link;

@@ -37,9 +37,8 @@ const char *const PortHeld =
         "program and restart this tool");
 const char *const OtherCopy = QT_TRANSLATE_NOOP("NetworkTexts", "Another copy of this tool is running and receives the device reports — close one of them");
 const char *const LockUnavailable =
-    QT_TRANSLATE_NOOP("NetworkTexts", "This tool cannot create its lock file for port 7000 in the user's runtime folder "
-        "(XDG_RUNTIME_DIR): device reports cannot be received — check that folder's permissions "
-        "and restart this tool");
+    QT_TRANSLATE_NOOP("NetworkTexts", "This tool cannot create its lock file for port 7000 in %1: device reports "
+        "cannot be received — check that folder's permissions and restart this tool");
 const char *const NotAnswering = QT_TRANSLATE_NOOP("NetworkTexts", "%1 is not answering");
 const char *const AnswersAgain = QT_TRANSLATE_NOOP("NetworkTexts", "%1 answers again");
 const char *const ListedSilent = QT_TRANSLATE_NOOP("NetworkTexts", " (not answering)");

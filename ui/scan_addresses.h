@@ -23,7 +23,7 @@ extern const char *const NotSent;
 extern const char *const ScanPortTaken;
 extern const char *const PortHeld;
 extern const char *const OtherCopy;
-extern const char *const LockUnavailable;
+extern const char *const LockUnavailable; // %1 the lock's folder (portLockPlace)
 extern const char *const NotAnswering; // %1 the device, "NAME (ADDRESS)"
 extern const char *const AnswersAgain;
 extern const char *const ListedSilent;

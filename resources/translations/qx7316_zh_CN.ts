@@ -323,10 +323,6 @@ IP地址：%2 → %3
         <translation>本工具的另一个副本正在运行并接收设备的状态报告 — 请关闭其中一个</translation>
     </message>
     <message>
-        <source>This tool cannot create its lock file for port 7000 in the user&apos;s runtime folder (XDG_RUNTIME_DIR): device reports cannot be received — check that folder&apos;s permissions and restart this tool</source>
-        <translation>本工具无法在用户的运行时目录（XDG_RUNTIME_DIR）中为端口 7000 创建锁文件：无法接收设备的状态报告 — 请检查该目录的权限后重新启动本工具</translation>
-    </message>
-    <message>
         <source> (not answering)</source>
         <translation>（没有应答）</translation>
     </message>
@@ -374,12 +370,27 @@ IP地址：%2 → %3
         <source>%1 answers again</source>
         <translation>%1 已恢复应答</translation>
     </message>
+    <message>
+        <source>This tool cannot create its lock file for port 7000 in %1: device reports cannot be received — check that folder&apos;s permissions and restart this tool</source>
+        <translation>本工具无法在%1中为端口 7000 创建锁文件：无法接收设备的状态报告 — 请检查该目录的权限后重新启动本工具</translation>
+    </message>
 </context>
 <context>
     <name>OutputPage</name>
     <message>
         <source>Layout %1: %2</source>
         <translation>布局 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>PortLock</name>
+    <message>
+        <source>the user&apos;s runtime folder (XDG_RUNTIME_DIR)</source>
+        <translation>用户的运行时目录（XDG_RUNTIME_DIR）</translation>
+    </message>
+    <message>
+        <source>the user&apos;s local application data (%LOCALAPPDATA%\QX7316)</source>
+        <translation>用户的本地应用程序数据目录（%LOCALAPPDATA%\QX7316）</translation>
     </message>
 </context>
 <context>

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# The Windows programs under Wine, in a network namespace of this script's
-# own (loopback only) and fresh Wine prefixes in a temporary folder:
+# The Windows programs under Wine, in fresh Wine prefixes in a temporary
+# folder and in a network namespace of this script's own: loopback, and one
+# end of a veth pair (10.73.0.1/24) whose other end lies in a second
+# namespace, also the script's own, where the Linux simulators play two
+# devices (10.73.0.2 and 10.73.0.3). Port 7000 of the Wine side and of the
+# devices never meet, and nothing is sent from the machine's own namespace.
 #   - the link's unit tests (ctest in the cross build)
 #   - qx7316_tool.exe --version and --help; --demo --screenshot under Xvfb,
 #     in English and in Chinese: a picture of the window, not a blank
 #   - qx7316ctl.exe scan, show and set against the Linux simulator on
-#     127.0.0.2, with the frames on the wire checked byte for byte
-#   - a second copy finds the port lock in the user's local application data
+#     10.73.0.2, with the frames on the wire checked byte for byte
+#   - a second copy finds the port lock in the user's local application
+#     data, and a lock that cannot be made is said to be there
 #   - the installer installs silently, the installed tool starts and shows
 #     its window, and the uninstaller removes it all again
 # Usage: wine_tests.sh WIN_BUILD_DIR LINUX_BUILD_DIR INSTALLER VERSION
@@ -20,21 +25,44 @@ if [ -z "${QX_OWN_NETNS:-}" ]; then
     exec unshare -n env QX_OWN_NETNS=1 bash "$0" "$@"
 fi
 ip link set lo up
+# The demo's device binds 127.0.0.2:7000 beside the tool's 0.0.0.0:7000.
+# Wine 8.0 binds a UDP socket asked for an address other than 127.0.0.1 to
+# every address instead, unless an interface holds that address under a
+# name no device has (then it binds the address as asked): as 0.0.0.0:7000
+# the demo's device would take the tool's own reports. Here 127.0.0.2 is
+# held under a label of its own.
+ip addr add 127.0.0.2/8 dev lo label lodemo
 
 work="$(mktemp -d /tmp/qx7316-wine.XXXXXX)"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+devices="qx7316-wine-$$"
 # Each Wine prefix has a server of its own; all are ended on the way out.
 prefixes=()
 pids=()
 cleanup() {
     kill "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
     for p in "${prefixes[@]}"; do
         WINEPREFIX="$p" wineserver -k 2>/dev/null || true
         WINEPREFIX="$p" timeout 60 wineserver -w 2>/dev/null || true
     done
+    ip netns del "$devices" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The devices' side: a namespace of its own, joined to this one by a veth
+# pair on a private subnet; the veth goes with the namespace.
+ip netns add "$devices"
+in_devices() { ip netns exec "$devices" "$@"; }
+ip link add qxwine type veth peer name qxdevices
+ip link set qxdevices netns "$devices"
+ip addr add 10.73.0.1/24 dev qxwine
+ip link set qxwine up
+in_devices ip link set lo up
+in_devices ip addr add 10.73.0.2/24 dev qxdevices
+in_devices ip addr add 10.73.0.3/24 dev qxdevices
+in_devices ip link set qxdevices up
 
 failures=0
 pass() { echo "ok: $1"; }
@@ -116,19 +144,20 @@ check "the Chinese window differs from the English one" \
 
 # --- qx7316ctl against the Linux simulator ----------------------------------
 ctl="$win/cli/qx7316ctl.exe"
-timeout 280 tshark -n -i lo -f "udp port 7000 or udp port 7001" -w "$work/wire.pcapng" 2>"$work/capture.log" &
+device=10.73.0.2 bystander=10.73.0.3
+timeout 280 tshark -n -i qxwine -f "udp port 7000 or udp port 7001" -w "$work/wire.pcapng" 2>"$work/capture.log" &
 capture=$!
 pids+=("$capture")
 for _ in $(seq 200); do says "$work/capture.log" "Capturing on" && break; sleep 0.1; done
 says "$work/capture.log" "Capturing on" || { cat "$work/capture.log"; echo "capture did not start"; exit 1; }
 
-"$linux/sim/qx7316_sim" --bind 127.0.0.2 --name WinTest >"$work/sim.log" 2>&1 &
+in_devices "$linux/sim/qx7316_sim" --bind "$device" --name WinTest >"$work/sim.log" 2>&1 &
 pids+=($!)
-# A second device that nothing here names: it must hear nothing but scans.
-"$linux/sim/qx7316_sim" --bind 127.0.0.3 --name Bystander >"$work/bystander.log" 2>&1 &
+# A second device that nothing here names: it must hear nothing.
+in_devices "$linux/sim/qx7316_sim" --bind "$bystander" --name Bystander >"$work/bystander.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do
-    says "$work/sim.log" "listening on 127.0.0.2" && says "$work/bystander.log" "listening on 127.0.0.3" && break
+    says "$work/sim.log" "listening on $device" && says "$work/bystander.log" "listening on $bystander" && break
     sleep 0.1
 done
 
@@ -140,25 +169,36 @@ ctl() { local want="$1" name="$2"; shift 2
     [ "$got" -eq "$want" ] && return 0
     echo "  qx7316ctl $* exited $got, not $want:"; cat "$work/$name.out" "$work/$name.err"; return 1
 }
-scan_finds() { ctl 0 scan scan --address 127.0.0.2 --timeout 3000 && says "$work/scan.out" "WinTest	127.0.0.2"; }
-show_reads() { ctl 0 show show 127.0.0.2 && says "$work/show.out" "name	WinTest" && says "$work/show.out" "border.color	White"; }
-set_changes() { ctl 0 set set 127.0.0.2 border.color=blue && ctl 0 show2 show 127.0.0.2 && says "$work/show2.out" "border.color	Blue"; }
+# The scan asks the one address given, never a broadcast address.
+scan_finds() { ctl 0 scan scan --address "$device" --timeout 3000 && says "$work/scan.out" "WinTest	$device"; }
+show_reads() { ctl 0 show show "$device" && says "$work/show.out" "name	WinTest" && says "$work/show.out" "border.color	White"; }
+set_changes() { ctl 0 set set "$device" border.color=blue && ctl 0 show2 show "$device" && says "$work/show2.out" "border.color	Blue"; }
 check "qx7316ctl.exe scan finds the simulator" scan_finds
 check "qx7316ctl.exe show reads the simulator" show_reads
 check "qx7316ctl.exe set changes the simulator and reads it back" set_changes
 check "the simulator applied the border colour" says "$work/sim.log" "border colour 3 (Blue)"
 
 # A second copy: one qx7316ctl.exe holds port 7000, the next one says so.
-wine "$ctl" watch 127.0.0.2 --interval 1 --count 200 >"$work/watch.out" 2>&1 &
+wine "$ctl" watch "$device" --interval 1 --count 200 >"$work/watch.out" 2>&1 &
 watch=$!
 pids+=("$watch")
 lock() { find "$WINEPREFIX/drive_c/users" -path "*/AppData/Local/QX7316/qx7316-udp-7000.lock" | grep -q .; }
 for _ in $(seq 300); do lock && break; sleep 0.1; done
 check "the port lock lives in the user's local application data" lock
-second_copy() { ctl 1 second show 127.0.0.2 --timeout 2000 && says "$work/second.err" "another copy"; }
+second_copy() { ctl 1 second show "$device" --timeout 2000 && says "$work/second.err" "another copy"; }
 check "a second copy says another copy holds the port" second_copy
 kill "$watch" 2>/dev/null || true
 wait "$watch" 2>/dev/null || true
+
+# A file where the lock's folder goes: no lock, and the message says where
+# it should have been.
+local_data="$(find "$WINEPREFIX/drive_c/users" -mindepth 3 -maxdepth 3 -path "*/AppData/Local" -type d | head -1)"
+rm -rf "$local_data/QX7316"
+touch "$local_data/QX7316"
+lock_place="the user's local application data (%LOCALAPPDATA%\\QX7316)"
+no_lock() { ctl 1 nolock show "$device" --timeout 2000 && says "$work/nolock.err" "UDP port 7000 in $lock_place:"; }
+check "a lock that cannot be made is said to belong in the local application data" no_lock
+rm -f "$local_data/QX7316"
 
 # The capture may lag behind the wire: stop it once the last command's frame
 # is on file (bounded; a frame never sent fails the checks below).
@@ -171,12 +211,17 @@ sent_to() {
     timeout 120 tshark -n -r "$work/wire.pcapng" -Y "ip.dst == $1 && udp.dstport == 7000" -T fields -e data \
         2>>"$work/decode.err" | sort -u
 }
-sent_to 127.0.0.2 >"$work/to-device"
-sent_to 127.0.0.3 >"$work/to-bystander"
+sent_to "$device" >"$work/to-device"
+sent_to "$bystander" >"$work/to-bystander"
 echo "  frames sent to the device:"; sed 's/^/    /' "$work/to-device"
 check "the device got exactly the scan, read-all and border frames" \
     test "$(cat "$work/to-device")" = "$(printf '%s\n' "$scan_request" "$read_all" "$border_blue" | sort -u)"
 check "the device nobody named got nothing" test ! -s "$work/to-bystander"
+broadcasts() {
+    timeout 120 tshark -n -r "$work/wire.pcapng" -Y "eth.dst == ff:ff:ff:ff:ff:ff || ip.dst == 10.73.0.255" -T fields -e ip.dst \
+        2>>"$work/decode.err"
+}
+check "nothing was broadcast" test -z "$(broadcasts)"
 
 # --- the installer -------------------------------------------------------------
 new_prefix install
