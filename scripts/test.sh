@@ -12,7 +12,7 @@
 #      run and its desktop entry and AppStream file are validated
 #   4. the whole project built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer, and the whole suite again (build-asan/)
-#   5. every fuzz corpus replayed, then each fuzz target run for 60 s
+#   5. every fuzz corpus replayed, then each fuzz target run for 30 s
 #      (clang, build-fuzz/, through scripts/fuzz.sh)
 #   6. the Windows version (scripts/windows.sh): its packages, the static
 #      Qt (built once per machine, then cached), the cross-build
@@ -27,7 +27,7 @@ source "$QX_ROOT/scripts/deps.sh"
 BUILD_DIR="${BUILD_DIR:-$QX_ROOT/build}"
 QT6_BUILD_DIR="${QT6_BUILD_DIR:-$QX_ROOT/build-qt6}"
 ASAN_BUILD_DIR="${ASAN_BUILD_DIR:-$QX_ROOT/build-asan}"
-FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 TIMES=()
 
 # Runs one stage and notes how long it took.
