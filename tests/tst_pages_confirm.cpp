@@ -289,6 +289,9 @@ void TestPagesConfirm::addressOfAnotherListedDeviceIsRefused()
     QVERIFY(one.bound() && two.bound());
     one.answerReadAll = two.answerReadAll = reportFrame(factoryReport().body());
     w.scanner()->setScanTargets({one.address(), two.address()});
+    // The answers are given by hand: on a loaded machine the default window
+    // may end before they leave, and the scan's end would move the selection.
+    w.scanner()->setAnswerWindow(4 * WaitMs);
     QSignalSpy reports(w.dataLink(), &Vanto7356_workdata::on_signals_7356Data);
     button(w, "btn_scan")->click();
     QVERIFY(one.waitDiscovery() && two.waitDiscovery());
