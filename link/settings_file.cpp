@@ -612,6 +612,15 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, co
     if (temp.write(oldKeys) != oldKeys.size() || (old.kept && !temp.setPermissions(old.permissions)))
         return fail(error, QStringLiteral("%1: cannot write: %2").arg(path, temp.errorString()));
     temp.close();
+    // Qt keeps the first error it meets: a format error reading the old keys
+    // would hide a failed write after it. A file Qt cannot read keeps nothing.
+    if (old.kept && open(tempName, Use::Reading)->status() == QSettings::FormatError) {
+        if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(error, QStringLiteral("%1: cannot write: %2").arg(path, temp.errorString()));
+        temp.close();
+        old.kept = false;
+        old.whyNotKept = QStringLiteral("not readable as an INI file");
+    }
 
     {
         // QSettings writes the file anew and gives it the mode it had.
@@ -625,8 +634,7 @@ bool write(const QString &path, const SettingsRecord &record, QString *error, co
         }
         writeSource(*file, source);
         writeInNameOrder(*file);
-        // A damaged old file reads with a format error; only a failed write counts.
-        if (file->status() == QSettings::AccessError)
+        if (file->status() != QSettings::NoError)
             return fail(error, QStringLiteral("%1: cannot write").arg(path));
     }
     {

@@ -196,6 +196,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void otherKeysKeepTheirText();
+    void unreadableOldFileKeepsNothing();
 
     // Reading a file to send: every value checked, missing ones from the device.
     void loadRefusesBadValues_data();
@@ -505,6 +506,25 @@ void TestSettingsFile::roundTrip()
         QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
         compareFileFields(back, r);
     }
+}
+
+// Qt keeps the first error it meets, so an old file it cannot read would
+// hide a failed write: such a file lends the new one nothing, and says so.
+void TestSettingsFile::unreadableOldFileKeepsNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    QVERIFY(writeBytes(path, "[Notes\nOperator=Jo\nno key here\n"));
+    QString error, note;
+    QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error, nullptr, &note), qPrintable(error));
+    QCOMPARE(note, path + QStringLiteral(": not readable as an INI file; its other keys were not kept"));
+    SettingsRecord back;
+    QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
+    compareFileFields(back, fixtureRecord());
+    QVERIFY(!readBytes(path).contains("Operator"));
+    QSettings written(path, QSettings::IniFormat);
+    QCOMPARE(written.status(), QSettings::NoError);
 }
 
 void TestSettingsFile::otherKeysKeepTheirText()
