@@ -192,11 +192,11 @@ private slots:
     void plainQtReadsAndWrites();
     void typedValuesRefusedBeforeReading_data();
     void typedValuesRefusedBeforeReading();
-    void typedValuesInAnOldFileAreNotKept();
+    void oldFileThatCannotBeKept_data();
+    void oldFileThatCannotBeKept();
     void roundTrip_data();
     void roundTrip();
     void otherKeysKeepTheirText();
-    void unreadableOldFileKeepsNothing();
 
     // Reading a file to send: every value checked, missing ones from the device.
     void loadRefusesBadValues_data();
@@ -434,22 +434,38 @@ void TestSettingsFile::typedValuesRefusedBeforeReading()
              qPrintable(chinese(result)));
 }
 
-// Saving over a file that holds a typed value writes the settings all the
-// same, and says why the old file's other keys are gone.
-void TestSettingsFile::typedValuesInAnOldFileAreNotKept()
+// Saving over an old file whose keys cannot be kept writes the settings all
+// the same, keeps nothing of it, and says why: a typed value, or a file Qt
+// cannot read as INI (Qt keeps the first error it meets, so such a file
+// would hide a failed write).
+void TestSettingsFile::oldFileThatCannotBeKept_data()
 {
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("typed value") << QByteArray("[Notes]\nOperator=Jo\nImage=@Variant(\\0\\0\\0\\xa8n\\0\\0\\0\\x4)\n")
+                                 << QStringLiteral("holds a typed value on line 3, not read");
+    QTest::newRow("not INI") << QByteArray("[Notes\nOperator=Jo\nno key here\n")
+                             << QStringLiteral("not readable as an INI file");
+}
+
+void TestSettingsFile::oldFileThatCannotBeKept()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("s.ini"));
-    QVERIFY(writeBytes(path, "[Notes]\nOperator=Jo\nImage=@Variant(\\0\\0\\0\\xa8n\\0\\0\\0\\x4)\n"));
+    QVERIFY(writeBytes(path, old));
     QString error, note;
     QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error, nullptr, &note), qPrintable(error));
-    QVERIFY2(note.contains(QStringLiteral("typed value on line 3")), qPrintable(note));
+    QCOMPARE(note, path + QStringLiteral(": ") + why + QStringLiteral("; its other keys were not kept"));
     const QByteArray bytes = readBytes(path);
     QVERIFY(!bytes.contains("Operator") && !bytes.contains("@Variant"));
     SettingsRecord back;
     QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
     compareFileFields(back, fixtureRecord());
+    QSettings written(path, QSettings::IniFormat);
+    QCOMPARE(written.status(), QSettings::NoError);
 }
 
 void TestSettingsFile::backupFileNames_data()
@@ -506,25 +522,6 @@ void TestSettingsFile::roundTrip()
         QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
         compareFileFields(back, r);
     }
-}
-
-// Qt keeps the first error it meets, so an old file it cannot read would
-// hide a failed write: such a file lends the new one nothing, and says so.
-void TestSettingsFile::unreadableOldFileKeepsNothing()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("s.ini"));
-    QVERIFY(writeBytes(path, "[Notes\nOperator=Jo\nno key here\n"));
-    QString error, note;
-    QVERIFY2(SettingsFile::write(path, fixtureRecord(), &error, nullptr, &note), qPrintable(error));
-    QCOMPARE(note, path + QStringLiteral(": not readable as an INI file; its other keys were not kept"));
-    SettingsRecord back;
-    QVERIFY2(SettingsFile::read(path, &back, &error), qPrintable(error));
-    compareFileFields(back, fixtureRecord());
-    QVERIFY(!readBytes(path).contains("Operator"));
-    QSettings written(path, QSettings::IniFormat);
-    QCOMPARE(written.status(), QSettings::NoError);
 }
 
 void TestSettingsFile::otherKeysKeepTheirText()

@@ -176,19 +176,19 @@ void ReadBack::deviceSilent()
     if (m_pendingKeys.isEmpty())
         return;
     const QString set = changesAsSet();
-    if (!m_last) {
-        const QString label = m_link->deviceAddress();
+    QString label = m_link->deviceAddress();
+    QString last;
+    if (m_last) {
+        const Outcome o = compareAndEnd(*m_last);
+        label = o.label;
+        last = o.differ.join(QStringLiteral(", "));
+    } else {
         end();
+    }
+    if (last.isEmpty()) {
         emit notConfirmed([label, set] { return tr("%1 is not answering: %2 not confirmed").arg(label, set); });
         return;
     }
-    const Outcome o = compareAndEnd(*m_last);
-    const QString label = o.label;
-    if (o.differ.isEmpty()) {
-        emit notConfirmed([label, set] { return tr("%1 is not answering: %2 not confirmed").arg(label, set); });
-        return;
-    }
-    const QString last = o.differ.join(QStringLiteral(", "));
     emit notConfirmed([label, set, last] {
         return tr("%1 is not answering: %2 not confirmed — it last reported %3").arg(label, set, last);
     });
